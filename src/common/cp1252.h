@@ -1,0 +1,18 @@
+#pragma once
+// Windows-1252, the single-byte code page of every text the program stores.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The Unicode code point of a byte. The five bytes 1252 leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the code points of the same value,
+// so all 256 bytes round-trip.
+char32_t Cp1252ToUnicode(std::uint8_t byte);
+
+// The byte for a code point, or '?' when 1252 cannot hold it; `ok` says which.
+std::uint8_t UnicodeToCp1252(char32_t code, bool* ok = nullptr);
+
+// UTF-8 <-> Windows-1252 for texts that cross into the Qt-free core from
+// command-line tools and files written by people.
+std::string Utf8ToCp1252(std::string_view utf8);
+std::string Cp1252ToUtf8(std::string_view bytes);

@@ -1,0 +1,68 @@
+#include "common/incDirFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return (value && *value) ? std::string(value) : fallback;
+}
+
+std::string HomeDir() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+// Creates every missing level of a folder path, private to the user.
+void MakeFolders(const std::string& path) {
+    for (std::size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos == path.size() || path[pos] == '/') {
+            mkdir(path.substr(0, pos).c_str(), 0700);
+        }
+    }
+}
+
+}  // namespace
+
+std::string GetTempDirectory() {
+    std::string dir = EnvOr("TMPDIR", "/tmp");
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+bool CanCreateFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    return ::close(fd) == 0;
+}
+
+bool IsFilePresent(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFileWritable(const std::string& path) {
+    if (!IsFilePresent(path) && !CanCreateFile(path)) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Read-only means the owner write bit is clear; access(2) would say yes to root.
+    return (st.st_mode & S_IWUSR) != 0;
+}
+
+std::string GetUserDataDir() {
+    // The base folder always exists on the original platform; here a fresh
+    // account may lack it, so it is made as the XDG base-directory rules ask.
+    std::string base = EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share");
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    MakeFolders(base);
+    std::string dir = base + "/" + kAppTitle;
+    ::mkdir(dir.c_str(), 0700);
+    return dir;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// File and folder helpers. None of them shows a message or throws: every
+// failure comes back as a result.
+#include <string>
+
+// The system temporary folder ($TMPDIR or /tmp), always ending with "/".
+std::string GetTempDirectory();
+
+// Creates (or empties) the file and closes it; false on any error.
+bool CanCreateFile(const std::string& path);
+
+// True when a regular file (not a folder) exists at the path.
+bool IsFilePresent(const std::string& path);
+
+// True when the file exists, or could be created (it then stays, empty), and
+// its owner write bit is set. An existing file is never opened.
+bool IsFileWritable(const std::string& path);
+
+// The per-user data folder ($XDG_DATA_HOME or ~/.local/share, + "/Quorvel"),
+// created when missing, without a final "/".
+std::string GetUserDataDir();
+
+// The application title; it is also the name of the per-user data folder.
+inline constexpr const char* kAppTitle = "Quorvel";

@@ -1,0 +1,59 @@
+#pragma once
+// The settings record: one field per key of setup.ini. Field names are the
+// key names, except InitTest ("init_test") and OnlineMessage ("OnlneMessage").
+// A new record holds zero values; LoadGlobalVar supplies the defaults.
+#include <cstdint>
+#include <string>
+
+struct InstallationSettings;
+class StartupIntegration;
+
+struct GlobalVar {
+    // [Generale]
+    bool PrimoAvvio = false;
+    std::string Seriale;
+    std::int32_t OrigineTime = 0;
+    std::string OrigineTimeServer;
+    std::int32_t Modalita = 0;  // 0 Online, 1 Semi Online, 2 Offline
+    std::int32_t ConnessioneOnline = 0;
+    bool InitTest = false;
+    bool AutoRun = false;
+    // [Timbrature]
+    std::string Record;
+    std::int32_t ScartoEntrata = 0;
+    std::int32_t ScartoUscita = 0;
+    // [FILE]
+    std::string DirIni;
+    std::string PathIni;
+    std::string DirTrsn;
+    std::string PathTrsn;
+    std::string DirBadge;
+    std::string PathBadge;
+    // [Timbrature] again: read as "CheckBadge", written as "Checkbadge"
+    bool CheckBadge = false;
+    // [HTTP]
+    std::string Master;
+    std::string OnlineMessage;
+    std::string Database;
+    // [FTP]
+    bool ExportFTP = false;
+    std::string Host;
+    std::int32_t Port = 0;
+    std::string Username;
+    std::string Password;
+    std::int32_t Timeout = 0;
+    bool PassiveMode = false;
+    std::string Dir;
+    // [Task]
+    bool SendTrsn = false;
+};
+
+// Reads the per-user setup.ini (created empty when missing) into the record,
+// key by key in the record's order. A malformed entry throws; the fields read
+// before it keep their new values, the rest their previous ones.
+void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation);
+
+// Writes the 29 keys to g.PathIni, then applies AutoRun and SendTrsn through
+// the platform. A failed write throws "Unable to write to <path>" and nothing
+// after it happens.
+void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup);

@@ -1,0 +1,52 @@
+#include "Hermetic.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* const kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"};
+}
+
+HermeticEnv::HermeticEnv() {
+    for (const char* name : kVars) {
+        const char* value = std::getenv(name);
+        saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    std::string base = fs::temp_directory_path().string() + "/quorvel-test-XXXXXX";
+    if (!mkdtemp(base.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = base;
+    fs::create_directories(dataHome());
+    fs::create_directories(configHome());
+    fs::create_directories(tmp());
+    setenv("HOME", home().c_str(), 1);
+    setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
+    setenv("TMPDIR", tmp().c_str(), 1);
+}
+
+HermeticEnv::~HermeticEnv() {
+    for (const auto& [name, value] : saved_) {
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+    std::error_code ignored;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path);
+    out << bytes;
+}

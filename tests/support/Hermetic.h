@@ -1,0 +1,28 @@
+#pragma once
+// Gives a test its own HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR under
+// a fresh temporary folder, and puts the old values back afterwards.
+#include <map>
+#include <optional>
+#include <string>
+
+class HermeticEnv {
+public:
+    HermeticEnv();
+    ~HermeticEnv();
+    HermeticEnv(const HermeticEnv&) = delete;
+    HermeticEnv& operator=(const HermeticEnv&) = delete;
+
+    const std::string& root() const { return root_; }
+    std::string home() const { return root_ + "/home"; }
+    std::string dataHome() const { return root_ + "/home/.local/share"; }
+    std::string configHome() const { return root_ + "/home/.config"; }
+    std::string tmp() const { return root_ + "/tmp"; }
+
+private:
+    std::string root_;
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Small file helpers for tests.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
