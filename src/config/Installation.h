@@ -1,0 +1,24 @@
+#pragma once
+// Values that belong to an installation, not to a user: the maker's hosts,
+// the default FTP password, the hashes of the two area passwords and the
+// About window's company details. Read from /etc/quorvel/installation.ini,
+// else the copy installed with the program, else the source tree's copy.
+#include <string>
+
+struct InstallationSettings {
+    std::string HttpHost;                  // default addresses of Master and OrigineTimeServer
+    std::string FtpHost;                   // default Host
+    std::string FtpPassword;               // default Password
+    std::string SettingsAreaPasswordHash;  // libsodium crypto_pwhash_str
+    std::string BadgeAreaPasswordHash;
+    std::string Company, Street, Town, Telephone, Logo;
+};
+
+// The first readable installation file in the order above; throws when none is.
+InstallationSettings LoadInstallationSettings();
+// One given file (tests, tools).
+InstallationSettings LoadInstallationSettings(const std::string& path);
+
+// True when the password matches a hash line value made by HashAreaPassword.
+bool VerifyAreaPassword(const std::string& hash, const std::string& password);
+std::string HashAreaPassword(const std::string& password);
