@@ -1,0 +1,119 @@
+#include "badges/untBadge.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "common/AtomicFile.h"
+#include "common/incDirFile.h"
+#include "common/incString.h"
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    }
+    ~Fd() { ::close(fd_); }
+    // Reads up to `size` bytes; 0 at the end of the file.
+    std::size_t Read(char* into, std::size_t size) {
+        while (true) {
+            ssize_t n = ::read(fd_, into, size);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) throw std::runtime_error(std::string("Read error. ") + std::strerror(errno));
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// Feeds each line's text (up to its first CR or LF, 0x1A ending the file)
+// to `onLine` until it answers true. Reads in fixed chunks; a line longer
+// than the buffer grows it once, never per line.
+template <class OnLine>
+bool ForEachLine(const std::string& path, OnLine onLine) {
+    Fd file(path);
+    std::vector<char> buffer(1 << 16);
+    std::size_t filled = 0;
+    bool atEnd = false;
+    while (true) {
+        if (!atEnd && filled < buffer.size()) {
+            std::size_t got = file.Read(buffer.data() + filled, buffer.size() - filled);
+            if (const void* eof = std::memchr(buffer.data() + filled, 0x1A, got)) {
+                got = static_cast<std::size_t>(static_cast<const char*>(eof) - (buffer.data() + filled));
+                atEnd = true;
+            }
+            if (got == 0) atEnd = true;
+            filled += got;
+        }
+        const char* data = buffer.data();
+        std::size_t start = 0;
+        while (start < filled) {
+            const void* lf = std::memchr(data + start, '\n', filled - start);
+            if (!lf && !atEnd) break;  // unfinished line: read more first
+            const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : filled;
+            std::string_view text(data + start, end - start);
+            if (const void* cr = std::memchr(text.data(), '\r', text.size())) {
+                text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()));
+            }
+            if (!text.empty() && onLine(text)) return true;
+            start = end + 1;
+        }
+        if (atEnd) return false;
+        // Keep the unfinished line at the front, or make room for a very long one.
+        if (start == 0 && filled == buffer.size()) {
+            buffer.resize(buffer.size() * 2);
+        } else {
+            std::memmove(buffer.data(), buffer.data() + start, filled - start);
+            filled -= start;
+        }
+    }
+}
+
+}  // namespace
+
+void DeleteGridRow(BadgeGrid& grid, int index) {
+    for (int r = index; r <= grid.RowCount() - 2; ++r) grid.Rows[r] = grid.Rows[r + 1];
+    grid.SetRowCount(grid.RowCount() - 1);
+}
+
+bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
+    const int startCount = grid.RowCount();
+    for (int i = 0; i < startCount; ++i) DeleteGridRow(grid, i);
+    if (!IsFileWritable(pathBadge)) return false;
+    grid.Rows[0] = {"BADGE", "COGNOME", "NOME"};
+    TStrArray fields;
+    ForEachLine(pathBadge, [&](std::string_view text) {
+        SplitString(fields, ";", text);
+        fields.resize(3);
+        grid.Rows.push_back({fields[0].empty() ? "0" : fields[0], fields[1], fields[2]});
+        return false;
+    });
+    return true;
+}
+
+bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {
+    if (!IsFileWritable(pathBadge)) return false;
+    std::string content;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        const auto& row = grid.Rows[r];
+        content += row[0] + ";" + row[1] + ";" + row[2] + "\r\r\n";
+    }
+    if (!ReplaceFileAtomically(pathBadge, content)) {
+        throw std::runtime_error("Unable to write to " + pathBadge);
+    }
+    return true;
+}
+
+BadgeLookup FindBadge(const std::string& pathBadge, std::string_view code) {
+    if (!IsFileWritable(pathBadge)) return BadgeLookup::FileNotUsable;
+    const bool found = ForEachLine(pathBadge, [code](std::string_view text) {
+        if (text.size() < code.size() || std::memcmp(text.data(), code.data(), code.size()) != 0) return false;
+        return text.size() == code.size() || text[code.size()] == ';';
+    });
+    return found ? BadgeLookup::Found : BadgeLookup::NotFound;
+}

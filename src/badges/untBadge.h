@@ -1,0 +1,40 @@
+#pragma once
+// The badge file: one line per badge, "code;surname;first name", written
+// with CR CR LF. Readers split at LF, take a line's text up to its first CR,
+// stop at a 0x1A byte and skip empty lines.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The table the badge list window shows: three text columns, at least one
+// row, row 0 the header ("BADGE", "COGNOME", "NOME") once loaded.
+struct BadgeGrid {
+    using Row = std::array<std::string, 3>;
+    std::vector<Row> Rows{Row{}};
+    int CurrentRow = 0;
+
+    int RowCount() const { return static_cast<int>(Rows.size()); }
+    void SetRowCount(int count) { Rows.resize(static_cast<std::size_t>(count < 1 ? 1 : count)); }
+};
+
+// The text shown when the badge file is not usable (read-only, or missing
+// and impossible to create).
+inline constexpr const char* kBadgeFileError = "ERRORE: impossibile aprire il file";
+
+// Moves the rows after `index` up by one and drops the last row (never below one).
+void DeleteGridRow(BadgeGrid& grid, int index);
+
+// Fills the grid from the file. False (grid emptied down to one row) when the
+// file is not usable; the caller then shows kBadgeFileError. Throws on a read error.
+bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge);
+
+// Replaces the file with rows 1..n of the grid, atomically. False when the
+// file is not usable (the file is left as it was). Throws on a write error.
+bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge);
+
+enum class BadgeLookup { Found, NotFound, FileNotUsable };
+
+// Streams the file and stops at the first line whose first field is exactly
+// `code`. Runs on every keystroke of the badge field.
+BadgeLookup FindBadge(const std::string& pathBadge, std::string_view code);

@@ -1,0 +1,15 @@
+#pragma once
+// Whole-file replacement that a crash cannot tear: the new content goes to a
+// temporary file in the same folder, reaches the disk (fsync), and is renamed
+// over the old file. Readers see the old file or the new one, never half.
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+// Replaces (or creates) the file with `bytes`. An existing file keeps its
+// permission bits; a new one gets `newFileMode`. False on any failure, and
+// the old file is then untouched.
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);
+
+// Writes all of `bytes` to a descriptor, retrying short writes.
+bool WriteAll(int fd, std::string_view bytes);

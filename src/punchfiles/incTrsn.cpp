@@ -1,0 +1,69 @@
+#include "punchfiles/incTrsn.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/AtomicFile.h"
+#include "common/incDirFile.h"
+
+TrsnLock::TrsnLock(const std::string& pathTrsn) {
+    fd_ = ::open((pathTrsn + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+}
+
+TrsnLock::~TrsnLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+bool AppendTrsn(const std::string& pathTrsn, std::string_view line) {
+    TrsnLock lock(pathTrsn);
+    if (!IsFileWritable(pathTrsn)) return false;
+    int fd = ::open(pathTrsn.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string record(line);
+    record += "\r\n";
+    bool ok = WriteAll(fd, record) && ::fsync(fd) == 0;
+    return (::close(fd) == 0) && ok;
+}
+
+bool BackupTrsnFile(const std::string& dirTrsn, const std::string& pathTrsn, const std::string& name) {
+    const std::string folder = dirTrsn + "/backup";
+    ::mkdir(folder.c_str(), 0755);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+
+    int in = ::open(pathTrsn.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const std::string target = folder + "/" + name;
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    while (ok) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    ok = ok && ::fsync(out) == 0;
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (!ok) ::unlink(target.c_str());  // a torn copy is no backup; we made it, so it goes
+    return ok;
+}

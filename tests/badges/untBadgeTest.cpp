@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "Hermetic.h"
+#include "badges/untBadge.h"
+#include "common/incDirFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string BadgePath() { return GetTempDirectory() + "badge.txt"; }
+
+std::vector<BadgeGrid::Row> Load(const std::string& content) {
+    WriteFileBytes(BadgePath(), content);
+    BadgeGrid grid;
+    EXPECT_TRUE(LoadStrGrid(grid, BadgePath()));
+    return grid.Rows;
+}
+
+}  // namespace
+
+TEST(LoadStrGrid, ReadingRules) {
+    using Rows = std::vector<BadgeGrid::Row>;
+    const BadgeGrid::Row header{"BADGE", "COGNOME", "NOME"};
+    struct Case { const char* name; std::string content; Rows rows; };
+    const Case cases[] = {
+        {"written form", "123;ROSSI;MARIO\r\r\n456;VERDI;ANNA\r\r\n", {header, {"123", "ROSSI", "MARIO"}, {"456", "VERDI", "ANNA"}}},
+        {"code alone", "789\r\n", {header, {"789", "", ""}}},
+        {"empty code shows 0", ";BIANCHI;LUCA\r\n", {header, {"0", "BIANCHI", "LUCA"}}},
+        {"fourth field ignored", "1;A;B;EXTRA\r\n", {header, {"1", "A", "B"}}},
+        {"empty lines skipped", "\r\n\n1;A;B\r\n\r\r\n\n2;C;D", {header, {"1", "A", "B"}, {"2", "C", "D"}}},
+        {"CR alone keeps only the first line", "1;A;B\r2;C;D\r", {header, {"1", "A", "B"}}},
+        {"0x1A ends the file", "1;A;B\r\n\x1A" "2;C;D\r\n", {header, {"1", "A", "B"}}},
+        {"blanks belong to fields", " 1 ; A ;B \r\n", {header, {" 1 ", " A ", "B "}}},
+        {"empty file", "", {header}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Load(c.content), c.rows) << c.name;
+}
+
+TEST(LoadStrGrid, MissingFileIsCreatedAndUnusableFileRefused) {
+    BadgeGrid grid;
+    grid.SetRowCount(4);
+    ASSERT_TRUE(LoadStrGrid(grid, BadgePath()));
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_TRUE(fs::exists(BadgePath()));
+
+    WriteFileBytes(BadgePath(), "1;A;B\r\r\n");
+    ASSERT_EQ(chmod(BadgePath().c_str(), 0444), 0);
+    EXPECT_FALSE(LoadStrGrid(grid, BadgePath()));
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(FindBadge(BadgePath(), "1"), BadgeLookup::FileNotUsable);
+    EXPECT_FALSE(SaveStrGrid(grid, BadgePath()));
+    EXPECT_EQ(ReadFileBytes(BadgePath()), "1;A;B\r\r\n");
+}
+
+TEST(SaveStrGrid, WritesTheShownRowsWithCrCrLfAndNoHeader) {
+    Load("\r\n;BIANCHI;LUCA\r\n1;A;B;X\r\n\r\n");
+    BadgeGrid grid;
+    ASSERT_TRUE(LoadStrGrid(grid, BadgePath()));
+    ASSERT_TRUE(SaveStrGrid(grid, BadgePath()));
+    EXPECT_EQ(ReadFileBytes(BadgePath()), "0;BIANCHI;LUCA\r\r\n1;A;B\r\r\n");
+    EXPECT_EQ(FindBadge(BadgePath(), "0"), BadgeLookup::Found);
+}
+
+TEST(DeleteGridRow, ShiftsUpAndKeepsOneRow) {
+    BadgeGrid grid;
+    grid.Rows = {{"H", "", ""}, {"1", "", ""}, {"2", "", ""}};
+    DeleteGridRow(grid, 1);
+    EXPECT_EQ(grid.Rows, (std::vector<BadgeGrid::Row>{{"H", "", ""}, {"2", "", ""}}));
+    DeleteGridRow(grid, 0);
+    DeleteGridRow(grid, 0);
+    EXPECT_EQ(grid.RowCount(), 1);
+}
+
+TEST(FindBadge, ComparesTheFirstFieldExactly) {
+    WriteFileBytes(BadgePath(), "00123;A;B\r\r\nabc;C;D\r\r\n77 ;E;F\r\r\n;G;H\r\n5\r\n5;dup;\r\n");
+    struct Case { std::string code; BadgeLookup expected; };
+    const Case cases[] = {
+        {"00123", BadgeLookup::Found}, {"123", BadgeLookup::NotFound}, {"0012", BadgeLookup::NotFound},
+        {"ABC", BadgeLookup::NotFound}, {"abc", BadgeLookup::Found}, {"77", BadgeLookup::NotFound},
+        {"77 ", BadgeLookup::Found}, {"0", BadgeLookup::NotFound}, {"5", BadgeLookup::Found},
+        {"", BadgeLookup::Found},  // the line starting with ";" has an empty code
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindBadge(BadgePath(), c.code), c.expected) << '"' << c.code << '"';
+}
+
+TEST(FindBadge, LinesAcrossReadChunksAndVeryLongLines) {
+    // Many lines, so chunk boundaries cut lines; one line longer than a chunk.
+    std::string content;
+    for (int i = 0; i < 20000; ++i) content += std::to_string(i) + ";SURNAME;NAME\r\r\n";
+    content += std::string(200000, 'x') + ";LONG\r\n";
+    content += "last;Z;Z";  // no line end at all
+    WriteFileBytes(BadgePath(), content);
+    for (const char* code : {"0", "4681", "12345", "19999", "last"}) {
+        EXPECT_EQ(FindBadge(BadgePath(), code), BadgeLookup::Found) << code;
+    }
+    EXPECT_EQ(FindBadge(BadgePath(), std::string(200000, 'x')), BadgeLookup::Found);
+    EXPECT_EQ(FindBadge(BadgePath(), "20000"), BadgeLookup::NotFound);
+    EXPECT_EQ(FindBadge(BadgePath(), "SURNAME"), BadgeLookup::NotFound);
+}
+
+TEST(FindBadge, NoFileMeansAnEmptyListAndLeavesAnEmptyFile) {
+    EXPECT_EQ(FindBadge(BadgePath(), "1"), BadgeLookup::NotFound);
+    EXPECT_TRUE(fs::exists(BadgePath()));
+    EXPECT_FALSE(FindBadge(GetTempDirectory() + "none/badge.txt", "1") == BadgeLookup::Found);
+}

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Hermetic.h"
+#include "common/incDirFile.h"
+#include "punchfiles/incTrsn.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TrsnFiles {
+    std::string dir = GetTempDirectory() + "trsn";
+    std::string path = dir + "/transactions.txt";
+    TrsnFiles() { fs::create_directory(dir); }
+};
+
+const char* kLine1 = "20240105,080000,1,000,123,00,0,1,T01,AA-BB-CC-DD-EE-FF";
+const char* kLine2 = "20240105,170000,0,000,123,00,0,1,T01,AA-BB-CC-DD-EE-FF";
+
+}  // namespace
+
+TEST(AppendTrsn, AppendsLinesInCallOrderWithCrLf) {
+    TrsnFiles f;
+    ASSERT_TRUE(AppendTrsn(f.path, kLine1));  // creates the file
+    ASSERT_TRUE(AppendTrsn(f.path, kLine2));
+    EXPECT_EQ(ReadFileBytes(f.path), std::string(kLine1) + "\r\n" + kLine2 + "\r\n");
+}
+
+TEST(AppendTrsn, ContinuesALastLineThatHasNoLineEnd) {
+    TrsnFiles f;
+    WriteFileBytes(f.path, "partial");
+    ASSERT_TRUE(AppendTrsn(f.path, kLine1));
+    EXPECT_EQ(ReadFileBytes(f.path), std::string("partial") + kLine1 + "\r\n");
+}
+
+TEST(AppendTrsn, RefusesWhatItCannotWrite) {
+    TrsnFiles f;
+    WriteFileBytes(f.path, "keep\r\n");
+    ASSERT_EQ(chmod(f.path.c_str(), 0444), 0);
+    EXPECT_FALSE(AppendTrsn(f.path, kLine1));
+    EXPECT_EQ(ReadFileBytes(f.path), "keep\r\n");
+
+    EXPECT_FALSE(AppendTrsn(f.dir + "/missing/transactions.txt", kLine1));
+    EXPECT_FALSE(fs::exists(f.dir + "/missing"));
+}
+
+TEST(TrsnLock, ExcludesOtherHoldersOfTheLockFile) {
+    TrsnFiles f;
+    {
+        TrsnLock lock(f.path);
+        ASSERT_TRUE(lock.held());
+        int other = ::open((f.path + ".lock").c_str(), O_RDWR);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        ::close(other);
+    }
+    int other = ::open((f.path + ".lock").c_str(), O_RDWR);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+    // The lock file lives on; the transactions file is not the one locked.
+    EXPECT_TRUE(fs::exists(f.path + ".lock"));
+}
+
+TEST(BackupTrsnFile, CopiesIntoANewBackupFolder) {
+    TrsnFiles f;
+    WriteFileBytes(f.path, std::string(kLine1) + "\r\n");
+    ASSERT_TRUE(BackupTrsnFile(f.dir, f.path, "20240105-180000-T01.txt"));
+    EXPECT_EQ(ReadFileBytes(f.dir + "/backup/20240105-180000-T01.txt"), std::string(kLine1) + "\r\n");
+    EXPECT_EQ(ReadFileBytes(f.path), std::string(kLine1) + "\r\n");
+}
+
+TEST(BackupTrsnFile, NeverOverwritesAndFailsWithoutItsSources) {
+    TrsnFiles f;
+    WriteFileBytes(f.path, "new\r\n");
+    fs::create_directory(f.dir + "/backup");
+    WriteFileBytes(f.dir + "/backup/same.txt", "old backup\r\n");
+    EXPECT_FALSE(BackupTrsnFile(f.dir, f.path, "same.txt"));
+    EXPECT_EQ(ReadFileBytes(f.dir + "/backup/same.txt"), "old backup\r\n");
+    EXPECT_EQ(ReadFileBytes(f.path), "new\r\n");
+
+    fs::remove(f.path);
+    EXPECT_FALSE(BackupTrsnFile(f.dir, f.path, "other.txt"));
+    EXPECT_FALSE(fs::exists(f.dir + "/backup/other.txt"));
+
+    const std::string missingDir = f.dir + "/nowhere";
+    EXPECT_FALSE(BackupTrsnFile(missingDir, missingDir + "/transactions.txt", "x.txt"));
+    EXPECT_FALSE(fs::exists(missingDir));
+}
