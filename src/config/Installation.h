@@ -4,6 +4,7 @@
 // About window's company details. Read from /etc/quorvel/installation.ini,
 // else the copy installed with the program, else the source tree's copy.
 #include <string>
+#include <vector>
 
 struct InstallationSettings {
     std::string HttpHost;                  // default addresses of Master and OrigineTimeServer
@@ -18,6 +19,13 @@ struct InstallationSettings {
 InstallationSettings LoadInstallationSettings();
 // One given file (tests, tools).
 InstallationSettings LoadInstallationSettings(const std::string& path);
+
+// The files LoadInstallationSettings() tries, in order. When the environment
+// variable QUORVEL_INSTALLATION_FILE is set (tests, trying out a file before
+// deploying it) it is the only one.
+std::vector<std::string> InstallationFileCandidates();
+// The first readable file of the list; throws when none is.
+InstallationSettings LoadFirstInstallationSettings(const std::vector<std::string>& candidates);
 
 // True when the password matches a hash line value made by HashAreaPassword.
 bool VerifyAreaPassword(const std::string& hash, const std::string& password);

@@ -1,0 +1,118 @@
+#include "config/GlobalVar.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/incDirFile.h"
+#include "config/CryptingIni.h"
+#include "config/Installation.h"
+#include "platform/StartupIntegration.h"
+
+namespace {
+
+// An empty setup.ini, private to the user: it will hold the FTP password.
+// O_EXCL so that a file written meanwhile is never emptied.
+void CreateEmptySettingsFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation) {
+    const std::string dataDir = GetUserDataDir();
+    g.DirIni = dataDir;
+    g.PathIni = g.DirIni + "/setup.ini";
+    // Settings are always loaded from the per-user file; DirIni/PathIni read
+    // below only say where SaveGlobalVar writes.
+    const std::string path = g.PathIni;
+    if (!IsFilePresent(path)) CreateEmptySettingsFile(path);  // failure: the reads give defaults
+
+    TCryptingIni ini(path);
+    ini.SetKey(kCryptingIniKey);
+
+    g.PrimoAvvio = ini.ReadBool("Generale", "PrimoAvvio", true);
+    g.Seriale = ini.ReadString("Generale", "Seriale", "");
+    g.OrigineTime = ini.ReadInteger("Generale", "OrigineTime", 1);
+    g.OrigineTimeServer = ini.ReadString("Generale", "OrigineTimeServer",
+                                         "http://" + installation.HttpHost + "/response_datetime.php?format=d/m/Y+H.i.s");
+    g.Modalita = ini.ReadInteger("Generale", "Modalita", 1);
+    g.ConnessioneOnline = ini.ReadInteger("Generale", "ConnessioneOnline", 0);
+    g.InitTest = ini.ReadBool("Generale", "init_test", false);
+    g.AutoRun = ini.ReadBool("Generale", "AutoRun", true);
+
+    g.Record = ini.ReadString("Timbrature", "Record", "aaaammgg,hhiiss,v,c,b,00,0,1,mac");
+    g.ScartoEntrata = ini.ReadInteger("Timbrature", "ScartoEntrata", 0);
+    g.ScartoUscita = ini.ReadInteger("Timbrature", "ScartoUscita", 0);
+
+    g.DirIni = ini.ReadString("FILE", "DirIni", dataDir);
+    g.PathIni = ini.ReadString("FILE", "PathIni", dataDir + "/setup.ini");
+    g.DirTrsn = ini.ReadString("FILE", "DirTrsn", dataDir);
+    g.PathTrsn = ini.ReadString("FILE", "PathTrsn", dataDir + "/transactions.txt");
+    g.DirBadge = ini.ReadString("FILE", "DirBadge", dataDir);
+    g.PathBadge = ini.ReadString("FILE", "PathBadge", dataDir + "/badge.txt");
+
+    g.CheckBadge = ini.ReadBool("Timbrature", "CheckBadge", true);
+
+    g.Master = ini.ReadString("HTTP", "Master", "http://" + installation.HttpHost);
+    g.OnlineMessage = ini.ReadString(
+        "HTTP", "OnlneMessage",
+        "zep_onlinemsg.php?trsn=$trsn$&id=$id$&mac=$mac$&date=$date$&time=$time$&archivio=$archivio$"
+        "&procedura=onlinemsg&tipo_responso=2");
+    g.Database = ini.ReadString("HTTP", "Database", "");
+
+    g.ExportFTP = ini.ReadBool("FTP", "ExportFTP", true);
+    g.Host = ini.ReadString("FTP", "Host", "ftp://" + installation.FtpHost);
+    g.Port = ini.ReadInteger("FTP", "Port", 21);
+    g.Username = ini.ReadString("FTP", "Username", "veltftpuser");
+    g.Password = ini.ReadString("FTP", "Password", installation.FtpPassword);
+    g.Timeout = ini.ReadInteger("FTP", "Timeout", 30);
+    g.PassiveMode = ini.ReadBool("FTP", "PassiveMode", false);
+    g.Dir = ini.ReadString("FTP", "Dir", "");
+
+    g.SendTrsn = ini.ReadBool("Task", "SendTrsn", false);
+}
+
+void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup) {
+    TCryptingIni ini(g.PathIni);
+    ini.SetKey(kCryptingIniKey);
+
+    ini.WriteBool("Generale", "PrimoAvvio", g.PrimoAvvio);
+    ini.WriteString("Generale", "Seriale", g.Seriale);
+    ini.WriteInteger("Generale", "OrigineTime", g.OrigineTime);
+    ini.WriteString("Generale", "OrigineTimeServer", g.OrigineTimeServer);
+    ini.WriteInteger("Generale", "Modalita", g.Modalita);
+    ini.WriteInteger("Generale", "ConnessioneOnline", g.ConnessioneOnline);
+    ini.WriteBool("Generale", "AutoRun", g.AutoRun);
+
+    ini.WriteString("Timbrature", "Record", g.Record);
+    ini.WriteInteger("Timbrature", "ScartoEntrata", g.ScartoEntrata);
+    ini.WriteInteger("Timbrature", "ScartoUscita", g.ScartoUscita);
+    ini.WriteBool("Timbrature", "Checkbadge", g.CheckBadge);
+
+    ini.WriteString("FILE", "DirIni", g.DirIni);
+    ini.WriteString("FILE", "PathIni", g.PathIni);
+    ini.WriteString("FILE", "DirTrsn", g.DirTrsn);
+    ini.WriteString("FILE", "PathTrsn", g.PathTrsn);
+    ini.WriteString("FILE", "DirBadge", g.DirBadge);
+    ini.WriteString("FILE", "PathBadge", g.PathBadge);
+
+    ini.WriteString("HTTP", "Master", g.Master);
+    ini.WriteString("HTTP", "OnlneMessage", g.OnlineMessage);
+    ini.WriteString("HTTP", "Database", g.Database);
+
+    ini.WriteBool("FTP", "ExportFTP", g.ExportFTP);
+    ini.WriteString("FTP", "Host", g.Host);
+    ini.WriteInteger("FTP", "Port", g.Port);
+    ini.WriteString("FTP", "Username", g.Username);
+    ini.WriteString("FTP", "Password", g.Password);
+    ini.WriteInteger("FTP", "Timeout", g.Timeout);
+    ini.WriteBool("FTP", "PassiveMode", g.PassiveMode);
+    ini.WriteString("FTP", "Dir", g.Dir);
+
+    ini.WriteBool("Task", "SendTrsn", g.SendTrsn);
+
+    // Only after every write succeeded.
+    startup.SetAutoRun(g.AutoRun);
+    startup.SetSendTasks(g.SendTrsn);
+}

@@ -1,0 +1,85 @@
+#include "config/Installation.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sodium.h>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "common/cp1252.h"
+#include "config/IniFile.h"
+
+namespace {
+
+void EnsureSodium() {
+    static const int ready = sodium_init();
+    if (ready < 0) throw std::runtime_error("libsodium could not be initialised");
+}
+
+bool IsReadableFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> InstallationFileCandidates() {
+    if (const char* override = std::getenv("QUORVEL_INSTALLATION_FILE"); override && *override) return {override};
+    return {"/etc/quorvel/installation.ini", QUORVEL_INSTALL_DATA_DIR "/installation.ini",
+            QUORVEL_SOURCE_DATA_DIR "/installation.ini"};
+}
+
+InstallationSettings LoadFirstInstallationSettings(const std::vector<std::string>& candidates) {
+    std::string tried;
+    for (const std::string& path : candidates) {
+        if (IsReadableFile(path)) return LoadInstallationSettings(path);
+        tried += (tried.empty() ? "" : ", ") + path;
+    }
+    throw std::runtime_error("No installation settings found (" + tried + ")");
+}
+
+InstallationSettings LoadInstallationSettings() { return LoadFirstInstallationSettings(InstallationFileCandidates()); }
+
+InstallationSettings LoadInstallationSettings(const std::string& path) {
+    if (!IsReadableFile(path)) throw std::runtime_error("Unable to read " + path);
+    const IniFile ini(path);
+    // People write this file in UTF-8; the program's texts are Windows-1252.
+    auto get = [&ini](const char* section, const char* key) {
+        return Utf8ToCp1252(ini.ReadString(section, key, ""));
+    };
+    InstallationSettings s;
+    s.HttpHost = get("Defaults", "HttpHost");
+    s.FtpHost = get("Defaults", "FtpHost");
+    s.FtpPassword = get("Defaults", "FtpPassword");
+    s.SettingsAreaPasswordHash = get("Passwords", "SettingsAreaPassword");
+    s.BadgeAreaPasswordHash = get("Passwords", "BadgeAreaPassword");
+    s.Company = get("About", "Company");
+    s.Street = get("About", "Street");
+    s.Town = get("About", "Town");
+    s.Telephone = get("About", "Telephone");
+    s.Logo = get("About", "Logo");
+    // A relative logo path is relative to the folder of this file.
+    if (!s.Logo.empty() && s.Logo[0] != '/') {
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos) s.Logo = path.substr(0, slash + 1) + s.Logo;
+    }
+    return s;
+}
+
+bool VerifyAreaPassword(const std::string& hash, const std::string& password) {
+    EnsureSodium();
+    if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) return false;
+    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+std::string HashAreaPassword(const std::string& password) {
+    EnsureSodium();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        throw std::runtime_error("Unable to hash the password");
+    }
+    return out;
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "Hermetic.h"
+#include "common/incDirFile.h"
+#include "config/CryptingIni.h"
+#include "config/GlobalVar.h"
+#include "config/Installation.h"
+#include "platform/StartupIntegration.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RecordingStartup : StartupIntegration {
+    std::vector<std::string> calls;
+    void SetAutoRun(bool enabled) override { calls.push_back("SetAutoRun(" + std::to_string(enabled) + ")"); }
+    void SetSendTasks(bool enabled) override { calls.push_back("SetSendTasks(" + std::to_string(enabled) + ")"); }
+};
+
+InstallationSettings TestInstallation() {
+    InstallationSettings s;
+    s.HttpHost = "www.example.test";
+    s.FtpHost = "ftp.example.test";
+    s.FtpPassword = "ftp-default";
+    return s;
+}
+
+std::string DataDir() { return std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvel"; }
+std::string SetupIni() { return DataDir() + "/setup.ini"; }
+
+const char* const kOnlineMessage =
+    "zep_onlinemsg.php?trsn=$trsn$&id=$id$&mac=$mac$&date=$date$&time=$time$&archivio=$archivio$"
+    "&procedura=onlinemsg&tipo_responso=2";
+
+// Loads and saves once on a fresh machine, as the main window does at start.
+GlobalVar FirstStart() {
+    GlobalVar g;
+    RecordingStartup startup;
+    LoadGlobalVar(g, TestInstallation());
+    SaveGlobalVar(g, startup);
+    return g;
+}
+
+}  // namespace
+
+TEST(GlobalVar, FirstStartWritesEveryKeyWithItsDefaultScrambled) {
+    GlobalVar g;
+    LoadGlobalVar(g, TestInstallation());
+    ASSERT_TRUE(IsFilePresent(SetupIni()));
+    EXPECT_EQ(fs::file_size(SetupIni()), 0u);
+    EXPECT_EQ(g.PathIni, SetupIni());
+
+    RecordingStartup startup;
+    SaveGlobalVar(g, startup);
+    EXPECT_EQ(startup.calls, (std::vector<std::string>{"SetAutoRun(1)", "SetSendTasks(0)"}));
+
+    const std::string data = DataDir();
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> expected = {
+        {"Generale",
+         {{"PrimoAvvio", "1"},
+          {"Seriale", ""},
+          {"OrigineTime", "1"},
+          {"OrigineTimeServer", "http://www.example.test/response_datetime.php?format=d/m/Y+H.i.s"},
+          {"Modalita", "1"},
+          {"ConnessioneOnline", "0"},
+          {"AutoRun", "1"}}},
+        {"Timbrature",
+         {{"Record", "aaaammgg,hhiiss,v,c,b,00,0,1,mac"},
+          {"ScartoEntrata", "0"},
+          {"ScartoUscita", "0"},
+          {"Checkbadge", "1"}}},
+        {"FILE",
+         {{"DirIni", data},
+          {"PathIni", data + "/setup.ini"},
+          {"DirTrsn", data},
+          {"PathTrsn", data + "/transactions.txt"},
+          {"DirBadge", data},
+          {"PathBadge", data + "/badge.txt"}}},
+        {"HTTP", {{"Master", "http://www.example.test"}, {"OnlneMessage", kOnlineMessage}, {"Database", ""}}},
+        {"FTP",
+         {{"ExportFTP", "1"},
+          {"Host", "ftp://ftp.example.test"},
+          {"Port", "21"},
+          {"Username", "veltftpuser"},
+          {"Password", "ftp-default"},
+          {"Timeout", "30"},
+          {"PassiveMode", "0"},
+          {"Dir", ""}}},
+        {"Task", {{"SendTrsn", "0"}}},
+    };
+    std::string file;
+    std::size_t keys = 0;
+    for (const auto& [section, entries] : expected) {
+        file += "[" + section + "]\r\n";
+        for (const auto& [key, plain] : entries) {
+            file += key + "=" + ScrambleString(plain, kCryptingIniKey) + "\r\n";
+            ++keys;
+        }
+    }
+    ASSERT_EQ(keys, 29u);
+    EXPECT_EQ(ReadFileBytes(SetupIni()), file);
+    EXPECT_EQ(fs::status(SetupIni()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // Loading the written file gives the same record back.
+    GlobalVar again;
+    LoadGlobalVar(again, TestInstallation());
+    RecordingStartup ignored;
+    SaveGlobalVar(again, ignored);
+    EXPECT_EQ(ReadFileBytes(SetupIni()), file);
+}
+
+TEST(GlobalVar, ChangedValuesSurviveSaveAndLoad) {
+    GlobalVar g = FirstStart();
+    g.CheckBadge = false;  // written as "Checkbadge", read as "CheckBadge"
+    g.ScartoEntrata = -30;
+    g.PassiveMode = true;
+    g.AutoRun = false;
+    g.SendTrsn = true;
+    g.Seriale = "T\xE9" "01";  // Windows-1252 e-acute
+    RecordingStartup startup;
+    SaveGlobalVar(g, startup);
+    EXPECT_EQ(startup.calls, (std::vector<std::string>{"SetAutoRun(0)", "SetSendTasks(1)"}));
+
+    GlobalVar back;
+    back.CheckBadge = true;
+    LoadGlobalVar(back, TestInstallation());
+    EXPECT_FALSE(back.CheckBadge);
+    EXPECT_EQ(back.ScartoEntrata, -30);
+    EXPECT_TRUE(back.PassiveMode);
+    EXPECT_FALSE(back.AutoRun);
+    EXPECT_TRUE(back.SendTrsn);
+    EXPECT_EQ(back.Seriale, g.Seriale);
+    EXPECT_EQ(IniFile(SetupIni()).ReadSectionKeys("Timbrature").back(), "Checkbadge");
+}
+
+TEST(GlobalVar, EmptyEntriesAndHandWrittenForms) {
+    FirstStart();
+    IniFile raw(SetupIni());
+    raw.WriteString("HTTP", "Master", "");
+    raw.WriteString("FTP", "Port", "");
+    raw.WriteString("FTP", "PassiveMode", ScrambleString("-1", kCryptingIniKey));
+    raw.WriteString("Generale", "init_test", ScrambleString("1", kCryptingIniKey));
+    GlobalVar g;
+    LoadGlobalVar(g, TestInstallation());
+    EXPECT_EQ(g.Master, "");  // empty text entry: empty, not the default
+    EXPECT_EQ(g.Port, 21);    // empty integer entry: the default
+    EXPECT_TRUE(g.PassiveMode);
+    EXPECT_TRUE(g.InitTest);
+}
+
+TEST(GlobalVar, ABrokenGroupStopsTheLoadAtItsKey) {
+    GlobalVar saved = FirstStart();
+    saved.Seriale = "T01";
+    RecordingStartup startup;
+    SaveGlobalVar(saved, startup);
+    IniFile(SetupIni()).WriteString("Generale", "Modalita", "$G1$00");
+
+    GlobalVar g;
+    g.Modalita = 77;
+    g.Record = "previous";
+    g.Master = "previous";
+    g.Port = 77;
+    g.SendTrsn = true;
+    try {
+        LoadGlobalVar(g, TestInstallation());
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "'$G1' is not a valid integer value");
+    }
+    EXPECT_TRUE(g.PrimoAvvio);  // read before the broken key
+    EXPECT_EQ(g.Seriale, "T01");
+    EXPECT_EQ(g.OrigineTimeServer, saved.OrigineTimeServer);
+    EXPECT_EQ(g.Modalita, 77);  // the broken key and every later one untouched
+    EXPECT_EQ(g.Record, "previous");
+    EXPECT_EQ(g.Master, "previous");
+    EXPECT_EQ(g.Port, 77);
+    EXPECT_TRUE(g.SendTrsn);
+}
+
+TEST(GlobalVar, SaveIntoAMissingFolderFailsBeforeAnySystemChange) {
+    GlobalVar g = FirstStart();
+    const std::string before = ReadFileBytes(SetupIni());
+    g.PathIni = GetTempDirectory() + "missing/setup.ini";
+    RecordingStartup startup;
+    try {
+        SaveGlobalVar(g, startup);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + g.PathIni);
+    }
+    EXPECT_TRUE(startup.calls.empty());
+    EXPECT_FALSE(fs::exists(GetTempDirectory() + "missing"));
+    EXPECT_EQ(ReadFileBytes(SetupIni()), before);
+}
+
+TEST(GlobalVar, LoadAlwaysReadsThePerUserFile) {
+    GlobalVar g = FirstStart();
+    const std::string other = GetTempDirectory() + "elsewhere";
+    fs::create_directory(other);
+    g.DirIni = other;
+    g.PathIni = other + "/setup.ini";
+    g.Seriale = "ELSEWHERE";
+    RecordingStartup startup;
+    SaveGlobalVar(g, startup);
+    ASSERT_TRUE(IsFilePresent(other + "/setup.ini"));
+
+    GlobalVar loaded;
+    LoadGlobalVar(loaded, TestInstallation());
+    EXPECT_EQ(loaded.Seriale, "");
+    EXPECT_EQ(loaded.PathIni, SetupIni());
+}

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "Hermetic.h"
+#include "common/incDirFile.h"
+#include "config/CryptingIni.h"
+#include "config/GlobalVar.h"
+#include "config/Installation.h"
+#include "platform/StartupIntegration.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// Runs a tool in the test's environment with the given standard input.
+Result RunTool(const char* program, const std::vector<std::string>& args, const std::string& input = "") {
+    const std::string dir = GetTempDirectory();
+    WriteFileBytes(dir + "stdin.txt", input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (dir + "stdin.txt").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir + "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir + "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    Result r;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = ReadFileBytes(dir + "stdout.txt");
+    r.err = ReadFileBytes(dir + "stderr.txt");
+    return r;
+}
+
+Result Config(const std::vector<std::string>& args) { return RunTool(QUORVEL_CONFIG_TOOL, args); }
+
+struct NoStartup : StartupIntegration {
+    void SetAutoRun(bool) override {}
+    void SetSendTasks(bool) override {}
+};
+
+std::string SetupIni() { return GetUserDataDir() + "/setup.ini"; }
+
+}  // namespace
+
+TEST(QuorvelConfig, ReadsTheFileOfAFirstStart) {
+    GlobalVar g;
+    LoadGlobalVar(g, LoadInstallationSettings(QUORVEL_SHIPPED_INSTALLATION));
+    NoStartup startup;
+    SaveGlobalVar(g, startup);
+
+    Result port = Config({"get", "FTP", "Port"});
+    EXPECT_EQ(port.exitCode, 0);
+    EXPECT_EQ(port.out, "21\n");
+    EXPECT_EQ(port.err, "");
+    EXPECT_EQ(Config({"get", "timbrature", "CHECKBADGE"}).out, "1\n");
+
+    Result list = Config({"list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out.rfind("[Generale]\nPrimoAvvio=1\nSeriale=\nOrigineTime=1\n", 0), 0u) << list.out;
+    EXPECT_NE(list.out.find("\n[FTP]\nExportFTP=1\nHost=ftp://"), std::string::npos);
+    EXPECT_NE(list.out.find("\nPassword=3962**NobQZR\n"), std::string::npos);
+    EXPECT_NE(list.out.find("\n[Task]\nSendTrsn=0\n"), std::string::npos);
+}
+
+TEST(QuorvelConfig, SetWritesScrambledWindows1252Values) {
+    const std::string path = GetTempDirectory() + "terminal.ini";
+    Result set = Config({"--file", path, "set", "Generale", "Seriale", "Forl\xC3\xAC-01"});
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    TCryptingIni ini(path);
+    ini.SetKey(kCryptingIniKey);
+    EXPECT_EQ(ini.ReadString("Generale", "Seriale", ""), "Forl\xEC-01");
+    EXPECT_EQ(IniFile(path).ReadString("Generale", "Seriale", ""), ScrambleString("Forl\xEC-01", kCryptingIniKey));
+
+    EXPECT_EQ(Config({"--file", path, "get", "Generale", "Seriale"}).out, "Forl\xC3\xAC-01\n");
+    EXPECT_EQ(Config({"--file", path, "set", "FTP", "Port", "2121"}).exitCode, 0);
+    EXPECT_EQ(Config({"--file", path, "list"}).out, "[Generale]\nSeriale=Forl\xC3\xAC-01\n[FTP]\nPort=2121\n");
+
+    // The default file is the per-user setup.ini.
+    EXPECT_EQ(Config({"set", "Task", "SendTrsn", "1"}).exitCode, 0);
+    TCryptingIni user(SetupIni());
+    user.SetKey(kCryptingIniKey);
+    EXPECT_TRUE(user.ReadBool("Task", "SendTrsn", false));
+}
+
+TEST(QuorvelConfig, FailuresPrintOneLineExitWith1AndWriteNothing) {
+    const std::string path = GetTempDirectory() + "terminal.ini";
+    ASSERT_EQ(Config({"--file", path, "set", "Generale", "Seriale", "T01"}).exitCode, 0);
+    IniFile(path).WriteString("Generale", "Broken", "$41$Z0");
+    const std::string before = ReadFileBytes(path);
+    const std::string missing = GetTempDirectory() + "missing.ini";
+
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--file"},
+        {"--file", path},
+        {"--file", path, "remove", "Generale", "Seriale"},
+        {"--file", path, "get", "Generale"},
+        {"--file", path, "set", "Generale", "Seriale"},
+        {"--file", path, "list", "extra"},
+        {"--file", path, "get", "Generale", "Missing"},
+        {"--file", path, "get", "Nowhere", "Seriale"},
+        {"--file", path, "get", "Generale", "Broken"},
+        {"--file", path, "list"},
+        {"--file", path, "set", "Generale", "Seriale", "\xE2\x82\xB9"},  // no Windows-1252 byte for it
+        {"--file", path, "set", "Gene]rale", "Seriale", "x"},
+        {"--file", path, "set", "Generale", "Seri=ale", "x"},
+        {"--file", path, "set", "Generale", "Seri\nale", "x"},
+        {"--file", path, "set", "Generale", "", "x"},
+        {"--file", missing, "get", "Generale", "Seriale"},
+        {"--file", missing, "list"},
+        {"--file", GetTempDirectory() + "nofolder/setup.ini", "set", "Generale", "Seriale", "x"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const std::string& arg : args) shown += "[" + arg + "]";
+        const Result r = Config(args);
+        EXPECT_EQ(r.exitCode, 1) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        ASSERT_FALSE(r.err.empty()) << shown;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown << r.err;
+        EXPECT_EQ(r.err.rfind("quorvel-config: ", 0), 0u) << shown << r.err;
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_FALSE(fs::exists(GetTempDirectory() + "nofolder"));
+
+    EXPECT_EQ(Config({"--file", path, "get", "Generale", "Broken"}).err,
+              "quorvel-config: '$Z0' is not a valid integer value\n");
+    EXPECT_EQ(Config({"--file", path, "set", "Generale", "Seriale", "x", "y"}).err,
+              "quorvel-config: usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE\n");
+}
+
+TEST(QuorvelHashPassword, PrintsAVerifiableHashLine) {
+    const Result r = RunTool(QUORVEL_HASH_TOOL, {"SettingsAreaPassword"}, "52RtQm\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string prefix = "SettingsAreaPassword=";
+    ASSERT_EQ(r.out.rfind(prefix, 0), 0u) << r.out;
+    ASSERT_EQ(r.out.back(), '\n');
+    const std::string hash = r.out.substr(prefix.size(), r.out.size() - prefix.size() - 1);
+    EXPECT_TRUE(VerifyAreaPassword(hash, "52RtQm"));
+    EXPECT_FALSE(VerifyAreaPassword(hash, "52RtQm\n"));
+
+    const Result plain = RunTool(QUORVEL_HASH_TOOL, {}, "vr\xC3\xBCsk\r\n");  // UTF-8 in, Windows-1252 hashed
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_TRUE(VerifyAreaPassword(plain.out.substr(0, plain.out.size() - 1), "vr\xFCsk"));
+
+    for (const auto& [args, input] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{}, ""}, {{}, "\n"}, {{"A", "B"}, "x\n"}, {{"--help"}, "x\n"}}) {
+        const Result bad = RunTool(QUORVEL_HASH_TOOL, args, input);
+        EXPECT_EQ(bad.exitCode, 1);
+        EXPECT_EQ(bad.out, "");
+    }
+}

@@ -1,0 +1,105 @@
+// quorvel-config: reads and writes the scrambled setup.ini of a terminal.
+//   quorvel-config [--file PATH] list
+//   quorvel-config [--file PATH] get SECTION KEY
+//   quorvel-config [--file PATH] set SECTION KEY VALUE
+// PATH defaults to the per-user setup.ini the program loads. Names and values
+// are UTF-8 here and Windows-1252 in the file. Any failure prints one line on
+// stderr, exits with 1 and leaves the file as it was.
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/cp1252.h"
+#include "common/incDirFile.h"
+#include "config/CryptingIni.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE";
+
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string ToFileText(const std::string& utf8, const char* what) {
+    std::string bytes = Utf8ToCp1252(utf8);
+    if (Cp1252ToUtf8(bytes) != utf8) throw Failure(std::string(what) + " has characters that Windows-1252 cannot hold");
+    return bytes;
+}
+
+// A name that would not read back as the same entry, or would break the file.
+void CheckName(const std::string& name, const char* what, const char* forbidden) {
+    const bool blankEdge = !name.empty() && (name.front() == ' ' || name.front() == '\t' ||
+                                             name.back() == ' ' || name.back() == '\t');
+    if (name.empty() || blankEdge || name.find_first_of(forbidden) != std::string::npos ||
+        name.front() == ';' || name.front() == '#' || name.front() == '[') {
+        throw Failure(std::string("invalid ") + what + " name");
+    }
+}
+
+void RequireFile(const std::string& path) {
+    if (!IsFilePresent(path)) throw Failure("no such file: " + path);
+}
+
+int Run(const std::vector<std::string>& args) {
+    std::size_t i = 0;
+    std::string path;
+    if (i < args.size() && args[i] == "--file") {
+        if (i + 1 >= args.size() || args[i + 1].empty()) throw Failure(kUsage);
+        path = args[i + 1];
+        i += 2;
+    }
+    if (i >= args.size()) throw Failure(kUsage);
+    const std::string command = args[i++];
+    const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    const bool known = (command == "list" && rest.empty()) || (command == "get" && rest.size() == 2) ||
+                       (command == "set" && rest.size() == 3);
+    if (!known) throw Failure(kUsage);
+    if (path.empty()) path = GetUserDataDir() + "/setup.ini";
+
+    TCryptingIni ini(path);
+    ini.SetKey(kCryptingIniKey);
+
+    if (command == "list") {
+        RequireFile(path);
+        std::string out;  // printed only once every value has been read
+        for (const std::string& section : ini.ReadSections()) {
+            out += "[" + Cp1252ToUtf8(section) + "]\n";
+            for (const std::string& key : ini.ReadSectionKeys(section)) {
+                out += Cp1252ToUtf8(key) + "=" + Cp1252ToUtf8(ini.ReadString(section, key, "")) + "\n";
+            }
+        }
+        std::cout << out;
+        return 0;
+    }
+
+    const std::string section = ToFileText(rest[0], "the section");
+    const std::string key = ToFileText(rest[1], "the key");
+    if (command == "get") {
+        RequireFile(path);
+        if (!ini.ValueExists(section, key)) throw Failure("no entry " + rest[1] + " in section [" + rest[0] + "]");
+        std::cout << Cp1252ToUtf8(ini.ReadString(section, key, "")) << "\n";
+        return 0;
+    }
+
+    CheckName(section, "section", "]\r\n");
+    CheckName(key, "key", "=\r\n");
+    ini.WriteString(section, key, ToFileText(rest[2], "the value"));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const Failure& e) {
+        std::cerr << "quorvel-config: " << e.what() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "quorvel-config: " << Cp1252ToUtf8(e.what()) << "\n";
+    }
+    return 1;
+}

@@ -1,0 +1,63 @@
+// quorvel-hash-password [KEY]: reads one password line from standard input
+// (never from the command line, which other users can see in the process
+// list) and prints its libsodium hash, as "KEY=<hash>" when a key name is
+// given, ready for the [Passwords] section of installation.ini:
+//   quorvel-hash-password SettingsAreaPassword
+// The password is taken as UTF-8 and hashed as the Windows-1252 bytes the
+// program compares.
+#include <cstdio>
+#include <iostream>
+#include <sodium.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include "common/cp1252.h"
+#include "config/Installation.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+    std::cerr << "quorvel-hash-password: " << message << "\n";
+    return 1;
+}
+
+// Reads one line; on a terminal, prompts on stderr and does not echo.
+bool ReadPasswordLine(std::string& line) {
+    const bool tty = ::isatty(STDIN_FILENO) != 0;
+    termios saved{};
+    if (tty && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        std::cerr << "Password: " << std::flush;
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool got = static_cast<bool>(std::getline(std::cin, line));
+    if (tty) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << "\n";
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return got;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string key = argc == 2 ? argv[1] : "";
+    if (argc > 2 || (argc == 2 && (key.empty() || key[0] == '-' || key.find('=') != std::string::npos))) {
+        return Fail("usage: quorvel-hash-password [KEY] < password");
+    }
+    std::string line;
+    if (!ReadPasswordLine(line)) return Fail("no password on standard input");
+    if (line.empty()) return Fail("the password is empty");
+    std::string password = Utf8ToCp1252(line);
+    const bool representable = Cp1252ToUtf8(password) == line;
+    std::string hash;
+    if (representable) hash = HashAreaPassword(password);
+    sodium_memzero(line.data(), line.size());
+    sodium_memzero(password.data(), password.size());
+    if (!representable) return Fail("the password has characters that Windows-1252 cannot hold");
+    std::cout << (key.empty() ? "" : key + "=") << hash << "\n";
+    return 0;
+}
