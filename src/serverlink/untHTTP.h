@@ -1,9 +1,13 @@
 #pragma once
 // HTTP GET on libcurl: every call uses a fresh handle, follows no
 // redirection, bounds every wait (connect 3 s, 10 s in all) and refuses a
-// body over 1 MiB.
+// body over 1 MiB. Also the decoding of the Master server's reply: its lines,
+// the value of a key, and the plain text of an HTML value.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class HttpError : public std::runtime_error {
 public:
@@ -25,3 +29,22 @@ public:
     std::string HttpGetText(const std::string& url) override;
     bool IsUrlReachable(const std::string& url) override;
 };
+
+// The largest body a request accepts; a longer one is a failed request.
+inline constexpr std::size_t kMaxHttpBody = 1024 * 1024;
+
+// The reply split into lines at CR, LF or CR LF; a final line break adds no
+// empty line.
+std::vector<std::string> ReplyLines(std::string_view reply);
+
+// The concatenation, in order and without separator, of the values of every
+// line whose key equals `key` exactly. A line's key is the text before its
+// first "=", its value the text after; a line without "=" has an empty key
+// and the whole line as value. Empty when no line matches.
+std::string GetReplyValue(const std::vector<std::string>& lines, std::string_view key);
+
+// The plain text of an HTML fragment in Windows-1252: markup removed,
+// character references decoded, "<br>" and block boundaries as CR LF, white
+// space collapsed as a browser renders it. Characters 1252 cannot hold
+// become "?".
+std::string HtmlToText(std::string_view html);

@@ -1,0 +1,157 @@
+#include "serverlink/incConnesione.h"
+
+#include <net/if.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "config/GlobalVar.h"
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return AsciiLower(x) == AsciiLower(y);
+           });
+}
+
+// Replaces every occurrence of `pattern` (an ASCII placeholder, any letter
+// case) scanning left to right; inserted text is not scanned again.
+std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view pattern, std::string_view value) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.size() - i >= pattern.size() && EqualsIgnoreCase(text.substr(i, pattern.size()), pattern)) {
+            out += value;
+            i += pattern.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// The first line of a small sysfs file, without its line break.
+std::optional<std::string> ReadLine(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::nullopt;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
+// A decimal or, with "0x", hexadecimal whole number, as sysfs writes them.
+std::optional<long> ReadNumber(const std::filesystem::path& path) {
+    const std::optional<std::string> text = ReadLine(path);
+    if (!text) return std::nullopt;
+    std::string_view digits = *text;
+    int base = 10;
+    if (digits.starts_with("0x")) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    long value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (ec != std::errc{} || end != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+    return value;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = AsciiLower(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// "aa:bb:cc:dd:ee:ff" as six bytes; none for any other form.
+std::optional<std::array<unsigned char, 6>> ParseMac(std::string_view text) {
+    if (text.size() != 17) return std::nullopt;
+    std::array<unsigned char, 6> bytes{};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const int hi = HexDigit(text[i * 3]);
+        const int lo = HexDigit(text[i * 3 + 1]);
+        if (hi < 0 || lo < 0 || (i < 5 && text[i * 3 + 2] != ':')) return std::nullopt;
+        bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
+    }
+    return bytes;
+}
+
+constexpr long kArphrdLoopback = 772;
+
+bool IsLoopback(const std::filesystem::path& dir) {
+    const std::optional<long> type = ReadNumber(dir / "type");
+    const std::optional<long> flags = ReadNumber(dir / "flags");
+    return (type && *type == kArphrdLoopback) || (flags && (*flags & IFF_LOOPBACK) != 0);
+}
+
+}  // namespace
+
+std::string PercentEncode(std::string_view value) {
+    std::string out;
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string ExpandOnlineMessage(std::string_view OnlineMessage, std::string_view trsn, std::string_view id,
+                                std::string_view mac, std::string_view archivio) {
+    const std::pair<std::string_view, std::string_view> steps[] = {
+        {"$trsn$", trsn}, {"$id$", id}, {"$mac$", mac}, {"$date$", ""}, {"$time$", ""}, {"$archivio$", archivio},
+    };
+    std::string text(OnlineMessage);
+    for (const auto& [placeholder, value] : steps) text = ReplaceAllIgnoreCase(text, placeholder, PercentEncode(value));
+    return text;
+}
+
+std::string OnlineMessageUrl(const GlobalVar& g, std::string_view trsn, const std::string& sysfsRoot) {
+    return g.Master + "/" + ExpandOnlineMessage(g.OnlineMessage, trsn, g.Seriale, GetMacAddress(sysfsRoot), g.Database);
+}
+
+std::string SendOnlineMessage(const std::string& trsn, const GlobalVar& g, HttpClient& http,
+                              const std::string& sysfsRoot) {
+    return http.HttpGetText(OnlineMessageUrl(g, trsn, sysfsRoot));
+}
+
+std::string GetMacAddress(const std::string& sysfsRoot) {
+    namespace fs = std::filesystem;
+    std::vector<std::pair<long, fs::path>> interfaces;
+    std::error_code ec;
+    for (fs::directory_iterator it(sysfsRoot, ec), end; !ec && it != end; it.increment(ec)) {
+        if (const std::optional<long> index = ReadNumber(it->path() / "ifindex")) interfaces.emplace_back(*index, it->path());
+    }
+    std::sort(interfaces.begin(), interfaces.end());
+    for (const auto& [index, dir] : interfaces) {
+        if (IsLoopback(dir)) continue;
+        const std::optional<std::string> text = ReadLine(dir / "address");
+        const auto mac = text ? ParseMac(*text) : std::nullopt;
+        if (!mac || std::all_of(mac->begin(), mac->end(), [](unsigned char b) { return b == 0; })) continue;
+        std::string out;
+        for (unsigned char b : *mac) {
+            if (!out.empty()) out += '-';
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        }
+        return out;
+    }
+    return "mac not found";
+}

@@ -1,0 +1,111 @@
+#include "serverlink/untHTTP.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace {
+
+void EnsureCurlInitialised() {
+    // A function-local static runs once, even when several threads arrive together.
+    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (init != CURLE_OK) throw HttpError(std::string("HTTP client unavailable: ") + curl_easy_strerror(init));
+}
+
+struct Body {
+    std::string bytes;
+    bool tooLarge = false;
+};
+
+std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* body = static_cast<Body*>(user);
+    const std::size_t len = size * count;
+    if (body->bytes.size() + len > kMaxHttpBody) {
+        body->tooLarge = true;
+        return 0;  // anything but len aborts the transfer
+    }
+    body->bytes.append(data, len);
+    return len;
+}
+
+// One GET on a fresh handle; the raw body, or HttpError.
+std::string Get(const std::string& url) {
+    EnsureCurlInitialised();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl) throw HttpError("HTTP request failed: cannot create the HTTP client");
+
+    Body body;
+    char error[CURL_ERROR_SIZE] = {};
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 10000L);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxHttpBody));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnData);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (body.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        throw HttpError("HTTP request failed: the reply is larger than 1 MiB");
+    if (rc != CURLE_OK) {
+        throw HttpError(std::string("HTTP request failed: ") + (error[0] != '\0' ? error : curl_easy_strerror(rc)));
+    }
+    // 4xx and 5xx already failed above; a redirection is not followed and fails too.
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300)
+        throw HttpError("HTTP request failed: the server answered " + std::to_string(status));
+    return std::move(body.bytes);
+}
+
+}  // namespace
+
+std::string CurlHttpClient::HttpGetText(const std::string& url) {
+    const std::string raw = Get(url);
+    std::string text;
+    text.reserve(raw.size());
+    for (char c : raw) {
+        if (c == '|')
+            text += "<br>";
+        else
+            text += c;
+    }
+    return text;
+}
+
+bool CurlHttpClient::IsUrlReachable(const std::string& url) {
+    try {
+        Get(url);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<std::string> ReplyLines(std::string_view reply) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+        if (reply[i] != '\r' && reply[i] != '\n') continue;
+        lines.emplace_back(reply.substr(start, i - start));
+        if (reply[i] == '\r' && i + 1 < reply.size() && reply[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < reply.size()) lines.emplace_back(reply.substr(start));
+    return lines;
+}
+
+std::string GetReplyValue(const std::vector<std::string>& lines, std::string_view key) {
+    std::string result;
+    for (const std::string& line : lines) {
+        const std::size_t eq = line.find('=');
+        const std::string_view lineKey = eq == std::string::npos ? std::string_view{} : std::string_view(line).substr(0, eq);
+        if (lineKey == key) result += eq == std::string::npos ? line : line.substr(eq + 1);
+    }
+    return result;
+}

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Hermetic.h"
+#include "LocalHttpServer.h"
+#include "config/GlobalVar.h"
+#include "serverlink/incConnesione.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kDefaultTemplate[] =
+    "zep_onlinemsg.php?trsn=$trsn$&id=$id$&mac=$mac$&date=$date$&time=$time$&archivio=$archivio$"
+    "&procedura=onlinemsg&tipo_responso=2";
+
+struct FakeInterface {
+    std::string name;
+    std::optional<std::string> ifindex;
+    std::optional<std::string> address;
+    std::string type = "1";
+    std::string flags = "0x1003";
+};
+
+// A sysfs-like tree of network interfaces under the test's TMPDIR.
+std::string MakeSysfs(const std::vector<FakeInterface>& interfaces) {
+    const std::string root = std::string(std::getenv("TMPDIR")) + "/net";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    for (const FakeInterface& i : interfaces) {
+        const std::string dir = root + "/" + i.name;
+        fs::create_directories(dir);
+        if (i.ifindex) WriteFileBytes(dir + "/ifindex", *i.ifindex + "\n");
+        if (i.address) WriteFileBytes(dir + "/address", *i.address + "\n");
+        WriteFileBytes(dir + "/type", i.type + "\n");
+        WriteFileBytes(dir + "/flags", i.flags + "\n");
+    }
+    return root;
+}
+
+}  // namespace
+
+TEST(ExpandOnlineMessage, Table) {
+    struct Case {
+        std::string templ;
+        std::string expanded;
+    };
+    // trsn "20140305,080709,1,42", id "SER&1#", mac "00-1A-2B-3C-4D-5E", archivio "db x"
+    const std::vector<Case> cases = {
+        {kDefaultTemplate,
+         "zep_onlinemsg.php?trsn=20140305%2C080709%2C1%2C42&id=SER%261%23&mac=00-1A-2B-3C-4D-5E&date=&time="
+         "&archivio=db%20x&procedura=onlinemsg&tipo_responso=2"},
+        {"p.php?t=$TRSN$&i=$Id$&m=$MAC$&d=$DATE$$Time$&a=$ARCHIVIO$",
+         "p.php?t=20140305%2C080709%2C1%2C42&i=SER%261%23&m=00-1A-2B-3C-4D-5E&d=&a=db%20x"},
+        {"$trsn$$trsn$", "20140305%2C080709%2C1%2C4220140305%2C080709%2C1%2C42"},
+        {"status.php", "status.php"},
+        {"x.php?p=$procedura$&q=$trsn", "x.php?p=$procedura$&q=$trsn"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.templ);
+        EXPECT_EQ(ExpandOnlineMessage(c.templ, "20140305,080709,1,42", "SER&1#", "00-1A-2B-3C-4D-5E", "db x"),
+                  c.expanded);
+    }
+    // A value that holds a later placeholder is not expanded again.
+    EXPECT_EQ(ExpandOnlineMessage("$trsn$/$id$", "$id$", "7", "", ""), "%24id%24/7");
+}
+
+TEST(ExpandOnlineMessage, PercentEncodesEveryByteButTheUnreserved) {
+    EXPECT_EQ(PercentEncode("AZaz09-._~"), "AZaz09-._~");
+    EXPECT_EQ(PercentEncode("a b&c=d#e?f/g+h%"), "a%20b%26c%3Dd%23e%3Ff%2Fg%2Bh%25");
+    EXPECT_EQ(PercentEncode("\xE0\x01\xFF"), "%E0%01%FF");
+}
+
+TEST(OnlineMessageUrl, IsMasterSlashTemplate) {
+    GlobalVar g;
+    g.OnlineMessage = "m.php?mac=$mac$&id=$id$";
+    g.Seriale = "000123";
+    const std::string noAdapters = MakeSysfs({});
+    g.Master = "http://server";
+    EXPECT_EQ(OnlineMessageUrl(g, "x", noAdapters), "http://server/m.php?mac=mac%20not%20found&id=000123");
+    g.Master = "http://server/";  // a trailing "/" is kept, giving "//"
+    EXPECT_EQ(OnlineMessageUrl(g, "x", noAdapters), "http://server//m.php?mac=mac%20not%20found&id=000123");
+}
+
+TEST(SendOnlineMessage, ServerReceivesTheDecodedValuesAndTheReplyComesBack) {
+    std::string target;
+    std::string trsn;
+    std::string id;
+    std::string mac;
+    LocalHttpServer server([&](httplib::Server& s) {
+        s.Get("/zep_onlinemsg.php", [&](const httplib::Request& req, httplib::Response& r) {
+            target = req.target;
+            trsn = req.get_param_value("trsn");
+            id = req.get_param_value("id");
+            mac = req.get_param_value("mac");
+            r.set_content("esito=true|screen=Buongiorno", "text/plain");
+        });
+    });
+    GlobalVar g;
+    g.Master = server.Url("");
+    g.OnlineMessage = kDefaultTemplate;
+    g.Seriale = "A&B 1";
+    const std::string sysfs = MakeSysfs({{"eth0", "2", "0a:1b:2c:3d:4e:5f"}});
+    CurlHttpClient http;
+    const std::string record = "20140305,080709,1,000,00042,00,0,1,A&B 1,0A-1B-2C-3D-4E-5F";
+    EXPECT_EQ(SendOnlineMessage(record, g, http, sysfs), "esito=true<br>screen=Buongiorno");
+    EXPECT_EQ(trsn, record);
+    EXPECT_EQ(id, "A&B 1");
+    EXPECT_EQ(mac, "0A-1B-2C-3D-4E-5F");
+    EXPECT_EQ(target.find('&', 0), target.find("&id="));  // the "&" in the values did not split the query
+
+    g.Master = server.Url("/missing");
+    EXPECT_THROW(SendOnlineMessage(record, g, http, sysfs), HttpError);
+}
+
+TEST(GetMacAddress, Table) {
+    struct Case {
+        std::string what;
+        std::vector<FakeInterface> interfaces;
+        std::string mac;
+    };
+    const std::vector<Case> cases = {
+        {"no adapters", {}, "mac not found"},
+        {"loopback only", {{"lo", "1", "00:00:00:00:00:00", "772", "0x9"}}, "mac not found"},
+        {"one adapter, upper-case digits",
+         {{"lo", "1", "00:00:00:00:00:00", "772", "0x9"}, {"eth0", "2", "0a:1b:2c:3d:4e:5f"}},
+         "0A-1B-2C-3D-4E-5F"},
+        {"several: the lowest ifindex, compared as numbers",
+         {{"a", "10", "02:00:00:00:00:0a"}, {"z", "9", "02:00:00:00:00:09"}, {"m", "11", "02:00:00:00:00:0b"}},
+         "02-00-00-00-00-09"},
+        {"loopback by type or flag passed over",
+         {{"x", "2", "02:00:00:00:00:02", "772"}, {"y", "3", "02:00:00:00:00:03", "1", "0x9"},
+          {"eth0", "4", "02:00:00:00:00:04"}},
+         "02-00-00-00-00-04"},
+        {"zero, empty and 20-byte addresses passed over",
+         {{"dummy", "2", "00:00:00:00:00:00"},
+          {"tun0", "3", "", "65534"},
+          {"ib0", "4", "80:00:00:48:fe:80:00:00:00:00:00:00:00:02:c9:03:00:0b:4c:11", "32"},
+          {"eth0", "5", "02:00:00:00:00:05"}},
+         "02-00-00-00-00-05"},
+        {"unreadable entries passed over",
+         {{"noaddr", "2", std::nullopt}, {"noindex", std::nullopt, "02:00:00:00:00:01"},
+          {"badindex", "two", "02:00:00:00:00:01"}, {"badaddr", "3", "02-00-00-00-00-03"},
+          {"eth0", "4", "02:00:00:00:00:04"}},
+         "02-00-00-00-00-04"},
+        {"nothing readable", {{"noaddr", "2", std::nullopt}, {"noindex", std::nullopt, "02:00:00:00:00:01"}},
+         "mac not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GetMacAddress(MakeSysfs(c.interfaces)), c.mac);
+    }
+    EXPECT_EQ(GetMacAddress(std::string(std::getenv("TMPDIR")) + "/no-such-folder"), "mac not found");
+}
+
+TEST(GetMacAddress, ReadsAfreshOnEveryCall) {
+    const std::string root = MakeSysfs({{"eth0", "2", "02:00:00:00:00:01"}});
+    EXPECT_EQ(GetMacAddress(root), "02-00-00-00-00-01");
+    WriteFileBytes(root + "/eth0/address", "02:00:00:00:00:02\n");
+    EXPECT_EQ(GetMacAddress(root), "02-00-00-00-00-02");
+}
