@@ -1,0 +1,14 @@
+#include "platform/ErrorDispatcher.h"
+
+#include "common/QtText.h"
+#include "platform/Dialogs.h"
+
+void ErrorDispatcher::Dispatch(const std::exception& error) {
+    if (handler_) {
+        handler_(error);
+        return;
+    }
+    QString text = FromCp1252(error.what());
+    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    dialogs_.ShowError(text);
+}

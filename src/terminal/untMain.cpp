@@ -1,0 +1,268 @@
+#include "terminal/untMain.h"
+
+#include "common/DateTime.h"
+#include "common/QtText.h"
+#include "common/incDirFile.h"
+#include "config/Installation.h"
+#include "platform/ErrorDispatcher.h"
+#include "platform/NetworkWorker.h"
+#include "platform/StatusIndicator.h"
+#include "serverlink/untHTTP.h"
+#include "terminal/OperationalState.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+QFont Tahoma(int pixelSize, bool bold) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+template <class Widget>
+Widget* Named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+}  // namespace
+
+TForm1::TForm1(TForm1Services services, QWidget* parent)
+    : QMainWindow(parent), services_(std::move(services)) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    BuildControls();
+    BuildMenu();
+    Guarded(services_.errors, [this] { FormCreate(); });
+}
+
+void TForm1::BuildControls() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    // The window is always exactly as big as what it shows, so it grows and
+    // shrinks with the INFO panel.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    auto* grid = new QGridLayout(central);
+    grid->setContentsMargins(15, 15, 15, 15);
+
+    lblDateTime = Named(new QLabel(QStringLiteral("data / ora"), central), "lblDateTime");
+    lblDateTime->setAlignment(Qt::AlignCenter);
+    lblDateTime->setFont(Tahoma(27, false));
+
+    Label1 = Named(new QLabel(QStringLiteral("BADGE"), central), "Label1");
+    Label1->setFont(Tahoma(27, true));
+
+    edtCodDip = Named(new QLineEdit(central), "edtCodDip");
+    edtCodDip->setFont(Tahoma(27, false));
+    edtCodDip->setMaxLength(11);
+    // edtCodDipKeyPress: only the digits 0-9 get in, whether typed or pasted;
+    // Backspace and the editing keys work as usual.
+    edtCodDip->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCodDip));
+
+    lbl_report = Named(new QLabel(QStringLiteral("TIMBRATRICE NON OPERATIVA\n\nCONTATTARE IL RESPONSABILE"), central),
+                       "lbl_report");
+    lbl_report->setAlignment(Qt::AlignCenter);
+    lbl_report->setFont(Tahoma(16, true));
+    lbl_report->hide();
+
+    btnEntra = Named(new QPushButton(QStringLiteral("ENTRATA"), central), "btnEntra");
+    btnEsce = Named(new QPushButton(QStringLiteral("USCITA"), central), "btnEsce");
+    for (QPushButton* button : {btnEntra, btnEsce}) {
+        button->setFont(Tahoma(24, true));
+        button->setEnabled(false);
+    }
+
+    gbInfo = Named(new QGroupBox(QStringLiteral("INFO"), central), "gbInfo");
+    auto* info = new QGridLayout(gbInfo);
+    Label2 = Named(new QLabel(QStringLiteral("Server"), gbInfo), "Label2");
+    imgConnect = Named(new StatusIndicator(gbInfo), "imgConnect");
+    Label5 = Named(new QLabel(QStringLiteral("File Trsn"), gbInfo), "Label5");
+    imgFile = Named(new StatusIndicator(gbInfo), "imgFile");
+    Label4 = Named(new QLabel(QStringLiteral("Net Time"), gbInfo), "Label4");
+    imgNetTime = Named(new StatusIndicator(gbInfo), "imgNetTime");
+    Label3 = Named(new QLabel(QStringLiteral("Mac"), gbInfo), "Label3");
+    lblMAC = Named(new QLabel(QStringLiteral("mac address"), gbInfo), "lblMAC");
+    info->addWidget(Label2, 0, 0);
+    info->addWidget(imgConnect, 0, 1);
+    info->addWidget(Label5, 1, 0);
+    info->addWidget(imgFile, 1, 1);
+    info->addWidget(Label4, 2, 0);
+    info->addWidget(imgNetTime, 2, 1);
+    info->addWidget(Label3, 3, 0);
+    info->addWidget(lblMAC, 3, 1);
+    gbInfo->hide();
+
+    listResponse = Named(new QListWidget(central), "listResponse");
+    listResponse->hide();
+
+    grid->addWidget(lblDateTime, 0, 0, 1, 2);
+    grid->addWidget(Label1, 1, 0);
+    grid->addWidget(edtCodDip, 1, 1);
+    grid->addWidget(lbl_report, 1, 0, 1, 2);  // over the BADGE row
+    grid->addWidget(btnEntra, 2, 0);
+    grid->addWidget(btnEsce, 2, 1);
+    grid->addWidget(gbInfo, 3, 0, 1, 2);
+
+    ErrorDispatcher& errors = services_.errors;
+    connect(edtCodDip, &QLineEdit::textChanged, this, GuardedSlot(errors, [this] { edtCodDipChange(); }));
+    connect(btnEntra, &QPushButton::clicked, this, GuardedSlot(errors, [this] { btnEntraClick(); }));
+    connect(btnEsce, &QPushButton::clicked, this, GuardedSlot(errors, [this] { btnEsceClick(); }));
+
+    refreshTime = Named(new QTimer(this), "refreshTime");
+    refreshTime->setInterval(60000);
+    connect(refreshTime, &QTimer::timeout, this, GuardedSlot(errors, [this] { refreshTimeTimer(); }));
+    refreshTime->start();
+
+    // Started and stopped by LoadGlobalVar; the six-hourly FTP sending is
+    // connected to it by its owner.
+    timerExportFTP = Named(new QTimer(this), "timerExportFTP");
+    timerExportFTP->setInterval(21600000);
+}
+
+void TForm1::BuildMenu() {
+    QMenuBar* bar = Named(menuBar(), "MainMenu1");
+
+    QMenu* timbrature = Named(bar->addMenu(QStringLiteral("Timbrature")), "Timbrature");
+    Visualizza1 = Named(timbrature->addAction(QStringLiteral("Apri")), "Visualizza1");
+    Esporta1 = Named(timbrature->addMenu(QStringLiteral("Esporta")), "Esporta1");
+    Named(Esporta1->menuAction(), "Esporta1");
+    EsportaFile = Named(Esporta1->addAction(QStringLiteral("File")), "EsportaFile");
+    EsportaFTP = Named(Esporta1->addAction(QStringLiteral("FTP")), "EsportaFTP");
+
+    QMenu* opzioni = Named(bar->addMenu(QStringLiteral("Opzioni")), "Opzioni");
+    Badge1 = Named(opzioni->addAction(QStringLiteral("Badge")), "Badge1");
+    Impostazioni1 = Named(opzioni->addAction(QStringLiteral("Impostazioni")), "Impostazioni1");
+
+    QMenu* aiuto = Named(bar->addMenu(QStringLiteral("Aiuto")), "Aiuto");
+    Info2 = Named(aiuto->addAction(QStringLiteral("Info")), "Info2");
+    Log1 = Named(aiuto->addAction(QStringLiteral("Log")), "Log1");
+    About1 = Named(aiuto->addAction(QStringLiteral("About...")), "About1");
+}
+
+void TForm1::LoadGlobalVar() {
+    ::LoadGlobalVar(GlobalVar, services_.installation);
+    // Setting the same state again must not restart the six-hour countdown.
+    if (!GlobalVar.ExportFTP) timerExportFTP->stop();
+    else if (!timerExportFTP->isActive()) timerExportFTP->start();
+}
+
+void TForm1::SaveGlobalVar() { ::SaveGlobalVar(GlobalVar, services_.startup); }
+
+void TForm1::FormCreate() {
+    move(200, 100);
+    LoadGlobalVar();
+    SaveGlobalVar();
+    // TODO(FTP delivery): when ExportFTP is true, send the transactions file
+    // here and ignore the result; the window is shown only afterwards.
+}
+
+void TForm1::FormShow() {
+    LoadGlobalVar();
+    SaveGlobalVar();
+    UpdateInfo();
+    if (GlobalVar.PrimoAvvio && wizard_) wizard_->show();
+}
+
+void TForm1::FormClose() { refreshTime->stop(); }
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Spontaneous show events come from the window system (a restore after
+    // minimising); only becoming visible from hidden runs FormShow.
+    if (!event->spontaneous()) Guarded(services_.errors, [this] { FormShow(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    Guarded(services_.errors, [this] { FormClose(); });
+    event->accept();
+}
+
+void TForm1::refreshTimeTimer() { UpdateInfo(); }
+
+void TForm1::UpdateInfo() {
+    // A refresh due while another network operation runs is skipped.
+    if (services_.network.Busy()) return;
+    UpdateTime();
+    UpdateImgServer();
+    UpdateImgFile();
+    UpdateMacAddress();
+    UpdateStato();
+}
+
+void TForm1::UpdateTime() {
+    // The PC clock for now; the time server source replaces this.
+    lblDateTime->setText(FromCp1252(FormatDateTime("dd/mm/yyyy hh.nn", services_.clock.Now())));
+    TimeOk = true;
+}
+
+void TForm1::UpdateImgServer() {
+    imgConnect->hide();
+    ServerOk = true;
+    if (GlobalVar.Modalita != 0 && GlobalVar.Modalita != 1) return;
+    imgConnect->show();
+    imgConnect->setColor(clRed);
+    HttpClient& http = services_.http;
+    ServerOk = services_.network.Run([&http, master = GlobalVar.Master] { return http.IsUrlReachable(master); });
+    imgConnect->setColor(ServerOk ? clLime : clRed);
+}
+
+void TForm1::UpdateImgFile() {
+    imgFile->hide();
+    FileOk = true;
+    if (GlobalVar.Modalita != 1 && GlobalVar.Modalita != 2) return;
+    imgFile->show();
+    imgFile->setColor(clRed);
+    FileOk = IsFileWritable(GlobalVar.PathTrsn);
+    imgFile->setColor(FileOk ? clLime : clRed);
+}
+
+void TForm1::UpdateMacAddress() {
+    // lblMAC keeps its text until the MAC address lookup exists.
+}
+
+void TForm1::UpdateStato() {
+    const bool operational = IsOperational(TimeOk, GlobalVar.Modalita, ServerOk, FileOk);
+    if (!operational) {
+        QPalette palette = lbl_report->palette();
+        palette.setColor(QPalette::WindowText, clRed);
+        lbl_report->setPalette(palette);
+    }
+    lbl_report->setVisible(!operational);
+    for (QWidget* control : {static_cast<QWidget*>(btnEntra), static_cast<QWidget*>(btnEsce),
+                             static_cast<QWidget*>(Label1), static_cast<QWidget*>(edtCodDip)})
+        control->setVisible(operational);
+}
+
+void TForm1::edtCodDipChange() {
+    btnEntra->setEnabled(true);
+    btnEsce->setEnabled(true);
+    if (!GlobalVar.CheckBadge) return;
+    const QString code = edtCodDip->text();
+    const bool known = !code.isEmpty() && services_.badgeExists(GlobalVar.PathBadge, ToCp1252(code));
+    btnEntra->setEnabled(known);
+    btnEsce->setEnabled(known);
+}
+
+void TForm1::btnEntraClick() { doTimbro(1); }
+
+void TForm1::btnEsceClick() { doTimbro(0); }
+
+void TForm1::doTimbro(int direction) {
+    // PLACEHOLDER, not done: the punch itself (date and time, offset, punch
+    // line, delivery by mode, outcome window) is not built yet, so the punch
+    // buttons do nothing.
+    static_cast<void>(direction);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The main window: clock, badge field, the two punch buttons or the warning
+// that replaces them, the INFO panel of status lights and the main menu. It
+// holds the settings record for the whole run.
+#include "config/GlobalVar.h"
+#include "terminal/BadgeLookup.h"
+
+#include <QMainWindow>
+
+class Clock;
+class Dialogs;
+class ErrorDispatcher;
+class HttpClient;
+class NetworkWorker;
+class StartupIntegration;
+class StatusIndicator;
+struct InstallationSettings;
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+// What the main window works with; every reference must outlive the window.
+struct TForm1Services {
+    const Clock& clock;
+    Dialogs& dialogs;
+    ErrorDispatcher& errors;
+    NetworkWorker& network;
+    HttpClient& http;
+    StartupIntegration& startup;
+    const InstallationSettings& installation;
+    BadgeLookup badgeExists;
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window and runs FormCreate (load and re-save the settings).
+    explicit TForm1(TForm1Services services, QWidget* parent = nullptr);
+
+    // The window shown by FormShow while PrimoAvvio is true.
+    void SetWizard(QWidget* wizard) { wizard_ = wizard; }
+
+    // Settings, through the config functions; a successful load also switches
+    // timerExportFTP to follow ExportFTP.
+    void LoadGlobalVar();
+    void SaveGlobalVar();
+
+    // The refresh cycle and its steps.
+    void UpdateInfo();
+    void UpdateTime();
+    void UpdateImgServer();
+    void UpdateImgFile();
+    void UpdateMacAddress();
+    void UpdateStato();
+
+    // The punch: direction 1 in, 0 out.
+    void doTimbro(int direction);
+
+    ::GlobalVar GlobalVar;
+    bool TimeOk = false;
+    bool ServerOk = false;
+    bool FileOk = false;
+
+    QLabel* lblDateTime;
+    QLabel* Label1;
+    QLineEdit* edtCodDip;
+    QLabel* lbl_report;
+    QPushButton* btnEntra;
+    QPushButton* btnEsce;
+    QGroupBox* gbInfo;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    StatusIndicator* imgConnect;
+    StatusIndicator* imgFile;
+    StatusIndicator* imgNetTime;
+    QLabel* lblMAC;
+    QListWidget* listResponse;
+    QTimer* refreshTime;
+    QTimer* timerExportFTP;
+
+    // MainMenu1; the commands are connected by their owners.
+    QAction* Visualizza1;
+    QMenu* Esporta1;
+    QAction* EsportaFile;
+    QAction* EsportaFTP;
+    QAction* Badge1;
+    QAction* Impostazioni1;
+    QAction* Info2;
+    QAction* Log1;  // has no command
+    QAction* About1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenu();
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void refreshTimeTimer();
+    void edtCodDipChange();
+    void btnEntraClick();
+    void btnEsceClick();
+
+    TForm1Services services_;
+    QWidget* wizard_ = nullptr;
+};

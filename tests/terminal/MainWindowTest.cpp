@@ -1,0 +1,433 @@
+// The main window driven through its real widgets, offscreen.
+#include "Hermetic.h"
+#include "ScriptedDialogs.h"
+
+#include "common/DateTime.h"
+#include "config/Installation.h"
+#include "platform/ErrorDispatcher.h"
+#include "platform/NetworkWorker.h"
+#include "platform/StartupIntegration.h"
+#include "platform/StatusIndicator.h"
+#include "serverlink/untHTTP.h"
+#include "terminal/untMain.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace {
+
+class FixedClock final : public Clock {
+public:
+    TDateTime Now() const override { return EncodeDateTime({2024, 3, 5, 8, 7, 42, 0}); }
+};
+
+class RecordingStartup final : public StartupIntegration {
+public:
+    int calls = 0;
+    void SetAutoRun(bool) override { ++calls; }
+    void SetSendTasks(bool) override { ++calls; }
+};
+
+// Answers every probe with `reachable`; called on the worker thread.
+class FakeHttp final : public HttpClient {
+public:
+    std::atomic<bool> reachable{true};
+    std::string HttpGetText(const std::string&) override { throw HttpError("not used"); }
+    bool IsUrlReachable(const std::string& url) override {
+        std::lock_guard lock(mutex_);
+        probed_.push_back(url);
+        return reachable;
+    }
+    std::vector<std::string> probed() {
+        std::lock_guard lock(mutex_);
+        return probed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> probed_;
+};
+
+QStringList MenuTree(const QList<QAction*>& actions, const QString& indent = {}) {
+    QStringList lines;
+    for (QAction* action : actions) {
+        lines << indent + action->text();
+        if (QMenu* sub = action->menu()) lines << MenuTree(sub->actions(), indent + "  ");
+    }
+    return lines;
+}
+
+bool VisibleIn(QWidget* widget, QWidget* window) { return widget->isVisibleTo(window); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HermeticEnv> env;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<ErrorDispatcher> errors;
+    FixedClock clock;
+    FakeHttp http;
+    NetworkWorker network;
+    RecordingStartup startup;
+    InstallationSettings installation;
+    std::set<std::string> knownBadges;
+    std::vector<std::string> lookedUpPaths;
+
+    std::unique_ptr<TForm1> MakeForm() {
+        BadgeLookup lookup = [this](const std::string& path, const std::string& code) {
+            lookedUpPaths.push_back(path);
+            return knownBadges.count(code) > 0;
+        };
+        return std::make_unique<TForm1>(
+            TForm1Services{clock, *dialogs, *errors, network, http, startup, installation, lookup});
+    }
+
+    std::string SetupIni() const { return env->dataHome() + "/Quorvel/setup.ini"; }
+
+    // Saves one changed setting so that the next load (FormShow) keeps it.
+    void SaveSetting(void (*change)(GlobalVar&)) {
+        auto form = MakeForm();
+        change(form->GlobalVar);
+        form->SaveGlobalVar();
+    }
+
+private slots:
+    void init() {
+        env = std::make_unique<HermeticEnv>();
+        dialogs = std::make_unique<ScriptedDialogs>();
+        errors = std::make_unique<ErrorDispatcher>(*dialogs);
+        http.reachable = true;
+        startup.calls = 0;
+        installation = InstallationSettings{};
+        installation.HttpHost = "master.example";
+        installation.FtpHost = "ftp.example";
+        knownBadges.clear();
+        lookedUpPaths.clear();
+    }
+    void cleanup() {
+        errors.reset();
+        dialogs.reset();
+        env.reset();
+    }
+
+    void startsInTheDocumentedState() {
+        auto form = MakeForm();
+        TForm1& w = *form;
+
+        QCOMPARE(w.windowTitle(), QString("Quorvel"));
+        QVERIFY(w.windowFlags() & Qt::CustomizeWindowHint);
+        QVERIFY(!(w.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint)));
+        QCOMPARE(w.pos(), QPoint(200, 100));
+
+        auto* clockLabel = w.findChild<QLabel*>("lblDateTime");
+        QCOMPARE(clockLabel->text(), QString("data / ora"));
+        QCOMPARE(clockLabel->font().pixelSize(), 27);
+        QCOMPARE(clockLabel->font().family(), QString("Tahoma"));
+        QVERIFY(!clockLabel->font().bold());
+        QCOMPARE(w.findChild<QLabel*>("Label1")->text(), QString("BADGE"));
+        QVERIFY(w.findChild<QLabel*>("Label1")->font().bold());
+        auto* report = w.findChild<QLabel*>("lbl_report");
+        QCOMPARE(report->text(), QString("TIMBRATRICE NON OPERATIVA\n\nCONTATTARE IL RESPONSABILE"));
+        QCOMPARE(report->font().pixelSize(), 16);
+        QVERIFY(report->isHidden());
+        QCOMPARE(w.findChild<QLineEdit*>("edtCodDip")->maxLength(), 11);
+        for (auto [name, text] : {std::pair{"btnEntra", "ENTRATA"}, std::pair{"btnEsce", "USCITA"}}) {
+            auto* button = w.findChild<QPushButton*>(name);
+            QCOMPARE(button->text(), QString(text));
+            QCOMPARE(button->font().pixelSize(), 24);
+            QVERIFY(button->font().bold());
+            QVERIFY(!button->isEnabled());
+        }
+        QVERIFY(w.findChild<QGroupBox*>("gbInfo")->isHidden());
+        QCOMPARE(w.findChild<QGroupBox*>("gbInfo")->title(), QString("INFO"));
+        QCOMPARE(w.findChild<QLabel*>("lblMAC")->text(), QString("mac address"));
+        for (const char* name : {"imgConnect", "imgFile", "imgNetTime"}) {
+            auto* light = w.findChild<StatusIndicator*>(name);
+            QCOMPARE(light->size(), QSize(17, 17));
+            QCOMPARE(light->color(), QColor(255, 0, 0));
+        }
+        QVERIFY(!w.TimeOk && !w.ServerOk && !w.FileOk);
+
+        auto* refresh = w.findChild<QTimer*>("refreshTime");
+        QCOMPARE(refresh->interval(), 60000);
+        QVERIFY(refresh->isActive());
+        // ExportFTP is on by default.
+        QCOMPARE(w.findChild<QTimer*>("timerExportFTP")->interval(), 21600000);
+        QVERIFY(w.findChild<QTimer*>("timerExportFTP")->isActive());
+
+        const QStringList expected = {"Timbrature", "  Apri", "  Esporta", "    File", "    FTP",
+                                      "Opzioni",    "  Badge", "  Impostazioni",
+                                      "Aiuto",      "  Info", "  Log", "  About..."};
+        QCOMPARE(MenuTree(w.findChild<QMenuBar*>("MainMenu1")->actions()), expected);
+        for (const char* name : {"Visualizza1", "Esporta1", "EsportaFile", "EsportaFTP", "Badge1", "Impostazioni1",
+                                 "Info2", "Log1", "About1"})
+            QVERIFY2(w.findChild<QAction*>(name), name);
+    }
+
+    void buttonsStayDisabledUntilTheFirstEdit_data() {
+        QTest::addColumn<bool>("checkBadge");
+        QTest::newRow("CheckBadge off") << false;
+        QTest::newRow("CheckBadge on") << true;
+    }
+    void buttonsStayDisabledUntilTheFirstEdit() {
+        QFETCH(bool, checkBadge);
+        if (!checkBadge) SaveSetting([](GlobalVar& g) { g.CheckBadge = false; });
+        auto form = MakeForm();
+        form->show();
+        QCOMPARE(form->GlobalVar.CheckBadge, checkBadge);
+        QVERIFY(!form->findChild<QPushButton*>("btnEntra")->isEnabled());
+        QVERIFY(!form->findChild<QPushButton*>("btnEsce")->isEnabled());
+    }
+
+    void firstStartWritesSettingsAndOpensTheWizard() {
+        QVERIFY(!std::filesystem::exists(SetupIni()));
+        auto form = MakeForm();
+        QVERIFY(std::filesystem::exists(SetupIni()));
+        const std::string stored = ReadFileBytes(SetupIni());
+        QVERIFY(stored.find("[Generale]") != std::string::npos);
+        QVERIFY(stored.find("PrimoAvvio=$") != std::string::npos);
+        QCOMPARE(form->GlobalVar.PathIni, SetupIni());
+        QVERIFY(startup.calls > 0);
+        QVERIFY(form->GlobalVar.PrimoAvvio);
+
+        QWidget wizard;
+        form->SetWizard(&wizard);
+        form->show();
+        QVERIFY(wizard.isVisible());
+        // Showing an already visible window runs nothing.
+        wizard.hide();
+        form->show();
+        QVERIFY(wizard.isHidden());
+        // Coming back from hidden shows the wizard again while PrimoAvvio stays on.
+        form->hide();
+        form->show();
+        QVERIFY(wizard.isVisible());
+
+        form->close();
+        QVERIFY(!form->findChild<QTimer*>("refreshTime")->isActive());
+    }
+
+    void badgeFieldTakesOnlyDigits() {
+        auto form = MakeForm();
+        form->show();
+        auto* field = form->findChild<QLineEdit*>("edtCodDip");
+        QTest::keyClicks(field, "12a B.,-;/ 3");
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter);
+        QCOMPARE(field->text(), QString("123"));
+        field->insert("4x");  // pasting text with a non-digit
+        QCOMPARE(field->text(), QString("123"));
+        QTest::keyClicks(field, "45678901");
+        QCOMPARE(field->text(), QString("12345678901"));
+        QTest::keyClicks(field, "2");  // a 12th digit
+        QCOMPARE(field->text(), QString("12345678901"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), QString("1234567890"));
+    }
+
+    void withoutCheckBadgeAnyEditEnablesTheButtons() {
+        SaveSetting([](GlobalVar& g) { g.CheckBadge = false; });
+        auto form = MakeForm();
+        form->show();
+        auto* field = form->findChild<QLineEdit*>("edtCodDip");
+        QTest::keyClicks(field, "7");
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), QString());
+        QVERIFY(form->findChild<QPushButton*>("btnEntra")->isEnabled());
+        QVERIFY(form->findChild<QPushButton*>("btnEsce")->isEnabled());
+        QVERIFY(lookedUpPaths.empty());
+    }
+
+    void withCheckBadgeOnlyListedCodesEnableTheButtons() {
+        knownBadges = {"123", "0042"};
+        auto form = MakeForm();
+        form->show();
+        QVERIFY(form->GlobalVar.CheckBadge);
+        auto* field = form->findChild<QLineEdit*>("edtCodDip");
+        auto* entra = form->findChild<QPushButton*>("btnEntra");
+        auto* esce = form->findChild<QPushButton*>("btnEsce");
+        const std::pair<const char*, bool> steps[] = {
+            {"1", false}, {"2", false}, {"3", true}, {"4", false}, {"\b", true}, {"\b\b\b", false},
+            {"0042", true},
+        };
+        for (const auto& [keys, enabled] : steps) {
+            for (const char* k = keys; *k; ++k) {
+                if (*k == '\b') QTest::keyClick(field, Qt::Key_Backspace);
+                else QTest::keyClick(field, *k);
+            }
+            QVERIFY2(entra->isEnabled() == enabled && esce->isEnabled() == enabled, qPrintable(field->text()));
+        }
+        QCOMPARE(lookedUpPaths.back(), form->GlobalVar.PathBadge);
+        field->clear();
+        QVERIFY(!entra->isEnabled() && !esce->isEnabled());
+    }
+
+    void refreshCycleFollowsTheMode_data() {
+        QTest::addColumn<int>("modalita");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("server");  // "hidden", "green" or "red"
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("operational");
+        QTest::newRow("Online, server answers") << 0 << true << false << "green" << "hidden" << true;
+        QTest::newRow("Online, no server") << 0 << false << true << "red" << "hidden" << false;
+        QTest::newRow("Semi Online, server only") << 1 << true << false << "green" << "red" << true;
+        QTest::newRow("Semi Online, file only") << 1 << false << true << "red" << "green" << true;
+        QTest::newRow("Semi Online, neither") << 1 << false << false << "red" << "red" << false;
+        QTest::newRow("Offline, file writable") << 2 << false << true << "hidden" << "green" << true;
+        QTest::newRow("Offline, file not writable") << 2 << true << false << "hidden" << "red" << false;
+        QTest::newRow("unknown mode") << 5 << true << true << "hidden" << "hidden" << false;
+    }
+    void refreshCycleFollowsTheMode() {
+        QFETCH(int, modalita);
+        QFETCH(bool, reachable);
+        QFETCH(bool, writable);
+        QFETCH(QString, server);
+        QFETCH(QString, file);
+        QFETCH(bool, operational);
+
+        auto form = MakeForm();
+        TForm1& w = *form;
+        http.reachable = reachable;
+        w.GlobalVar.Modalita = modalita;
+        w.GlobalVar.Master = "http://master.example:8080";
+        w.GlobalVar.PathTrsn = writable ? env->tmp() + "/trsn.txt" : env->tmp() + "/missing/trsn.txt";
+        const auto probesBefore = http.probed().size();
+        w.UpdateInfo();
+
+        QCOMPARE(w.findChild<QLabel*>("lblDateTime")->text(), QString("05/03/2024 08.07"));
+        QVERIFY(w.TimeOk);
+        auto state = [&w](const char* name) {
+            auto* light = w.findChild<StatusIndicator*>(name);
+            if (light->isHidden()) return QString("hidden");
+            return QString(light->color() == QColor(0, 255, 0) ? "green" : light->color() == QColor(255, 0, 0) ? "red" : "other");
+        };
+        QCOMPARE(state("imgConnect"), server);
+        QCOMPARE(state("imgFile"), file);
+        QCOMPARE(w.ServerOk, server != "red");
+        QCOMPARE(w.FileOk, file != "red");
+        const auto probes = http.probed();
+        if (server == "hidden") {
+            QCOMPARE(probes.size(), probesBefore);
+        } else {
+            QCOMPARE(probes.size(), probesBefore + 1);
+            QCOMPARE(probes.back(), std::string("http://master.example:8080"));
+        }
+        if (writable && file != "hidden") QVERIFY(std::filesystem::exists(w.GlobalVar.PathTrsn));
+        QCOMPARE(w.findChild<QLabel*>("lbl_report")->isHidden(), operational);
+        QCOMPARE(w.findChild<QPushButton*>("btnEntra")->isHidden(), !operational);
+    }
+
+    void stateSwitchesBetweenButtonsAndWarning() {
+        auto form = MakeForm();
+        TForm1& w = *form;
+        w.show();
+        QWidget* punchControls[] = {w.findChild<QPushButton*>("btnEntra"), w.findChild<QPushButton*>("btnEsce"),
+                                    w.findChild<QLabel*>("Label1"), w.findChild<QLineEdit*>("edtCodDip")};
+        auto* report = w.findChild<QLabel*>("lbl_report");
+        struct Step {
+            bool timeOk;
+            int modalita;
+            bool serverOk, fileOk;
+            bool operational;
+        };
+        const Step steps[] = {{true, 2, false, true, true},
+                              {false, 2, true, true, false},
+                              {true, 0, true, false, true},
+                              {true, 0, false, true, false},
+                              {true, 1, false, true, true}};
+        for (const Step& s : steps) {
+            w.TimeOk = s.timeOk;
+            w.GlobalVar.Modalita = s.modalita;
+            w.ServerOk = s.serverOk;
+            w.FileOk = s.fileOk;
+            w.UpdateStato();
+            QCOMPARE(VisibleIn(report, &w), !s.operational);
+            for (QWidget* control : punchControls) QCOMPARE(VisibleIn(control, &w), s.operational);
+            if (!s.operational) QCOMPARE(report->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        }
+    }
+
+    void failedSaveAtCreationShowsTheErrorBoxAndStartGoesOn() {
+        // The data folder is a regular file: setup.ini cannot be written.
+        WriteFileBytes(env->dataHome() + "/Quorvel", "not a folder");
+        auto form = MakeForm();
+        QCOMPARE(dialogs->Texts(ScriptedDialogs::Kind::Error),
+                 QStringList{QString::fromStdString("Unable to write to " + SetupIni() + ".")});
+        QCOMPARE(dialogs->shown.size(), std::size_t{1});
+        QCOMPARE(startup.calls, 0);
+        QCOMPARE(form->pos(), QPoint(200, 100));
+        form->show();
+        QVERIFY(form->isVisible());
+    }
+
+    void errorsGoToTheBoxUntilAHandlerIsInstalled() {
+        Guarded(*errors, [] { throw std::runtime_error("Gi\xe0 fatto."); });
+        Guarded(*errors, [] { throw HttpError("Socket Error # 10061"); });
+        QCOMPARE(dialogs->Texts(ScriptedDialogs::Kind::Error),
+                 (QStringList{QString::fromUtf8("Già fatto."), "Socket Error # 10061."}));
+
+        QStringList handled;
+        errors->InstallHandler([&handled](const std::exception& e) { handled << e.what(); });
+        Guarded(*errors, [] { throw std::runtime_error("later"); });
+        QCOMPARE(handled, QStringList{"later"});
+        QCOMPARE(dialogs->shown.size(), std::size_t{2});
+    }
+
+    void infoPanelGrowsAndShrinksTheWindow() {
+        auto form = MakeForm();
+        form->show();
+        QCoreApplication::processEvents();
+        const QSize small = form->size();
+        // The window and its central layout settle in two posted layout passes.
+        form->findChild<QGroupBox*>("gbInfo")->show();
+        QTRY_VERIFY(form->height() > small.height());
+        QCOMPARE(form->width(), small.width());
+        form->findChild<QGroupBox*>("gbInfo")->hide();
+        QTRY_COMPARE(form->size(), small);
+    }
+
+    void networkWorkerReturnsRethrowsAndRunsOneAtATime() {
+        QCOMPARE(network.Run([] { return 41 + 1; }), 42);
+        QVERIFY_THROWS_EXCEPTION(HttpError, network.Run([]() -> bool { throw HttpError("down"); }));
+        QVERIFY(!network.Busy());
+
+        // A refresh tick that comes while an operation runs is skipped, and a
+        // second operation is refused.
+        auto form = MakeForm();
+        const auto probesBefore = http.probed().size();
+        std::promise<void> tickDone;
+        bool secondRefused = false;
+        QTimer::singleShot(0, form.get(), [&] {
+            form->UpdateInfo();
+            try {
+                network.Run([] {});
+            } catch (const std::logic_error&) {
+                secondRefused = true;
+            }
+            tickDone.set_value();
+        });
+        network.Run([future = tickDone.get_future()] { future.wait(); });
+        QVERIFY(secondRefused);
+        QCOMPARE(form->findChild<QLabel*>("lblDateTime")->text(), QString("data / ora"));
+        QCOMPARE(http.probed().size(), probesBefore);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
