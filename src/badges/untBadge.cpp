@@ -109,11 +109,11 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {
     return true;
 }
 
-BadgeLookup FindBadge(const std::string& pathBadge, std::string_view code) {
-    if (!IsFileWritable(pathBadge)) return BadgeLookup::FileNotUsable;
+BadgeMatch FindBadge(const std::string& pathBadge, std::string_view code) {
+    if (!IsFileWritable(pathBadge)) return BadgeMatch::FileNotUsable;
     const bool found = ForEachLine(pathBadge, [code](std::string_view text) {
         if (text.size() < code.size() || std::memcmp(text.data(), code.data(), code.size()) != 0) return false;
         return text.size() == code.size() || text[code.size()] == ';';
     });
-    return found ? BadgeLookup::Found : BadgeLookup::NotFound;
+    return found ? BadgeMatch::Found : BadgeMatch::NotFound;
 }

@@ -33,8 +33,8 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge);
 // file is not usable (the file is left as it was). Throws on a write error.
 bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge);
 
-enum class BadgeLookup { Found, NotFound, FileNotUsable };
+enum class BadgeMatch { Found, NotFound, FileNotUsable };
 
 // Streams the file and stops at the first line whose first field is exactly
 // `code`. Runs on every keystroke of the badge field.
-BadgeLookup FindBadge(const std::string& pathBadge, std::string_view code);
+BadgeMatch FindBadge(const std::string& pathBadge, std::string_view code);

@@ -4,8 +4,10 @@
 #include <functional>
 #include <string>
 
+class Dialogs;
+
 using BadgeLookup = std::function<bool(const std::string& badgePath, const std::string& code)>;
 
-// INTERIM: knows no badge, so while CheckBadge is on the punch buttons stay
-// disabled. The program passes this until the badge file lookup exists.
-inline bool InterimNoBadgeLookup(const std::string&, const std::string&) { return false; }
+// The badge file lookup; an unusable badge file shows
+// "ERRORE: impossibile aprire il file" and answers false.
+BadgeLookup BadgeFileLookup(Dialogs& dialogs);

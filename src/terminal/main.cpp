@@ -7,6 +7,7 @@
 #include "platform/QtDialogs.h"
 #include "serverlink/untHTTP.h"
 #include "terminal/BadgeLookup.h"
+#include "terminal/frmEsitoTimbro.h"
 #include "terminal/untMain.h"
 
 #include <QApplication>
@@ -37,10 +38,12 @@ int main(int argc, char** argv) {
     NoStartupIntegration startup;  // INTERIM, see its header
 
     // Each window is created once, in this order, and lives until the end.
-    TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, InterimNoBadgeLookup});
-    // Next, in this order, as they come: TfrmWizard (then Form1.SetWizard),
-    // TfrmImpCon, TForm4, TfrmBadge, TfrmExport (installs the application-wide
-    // error handler with errors.InstallHandler), TfrmAbout.
+    TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs)});
+    // TfrmWizard (then Form1.SetWizard) and TfrmImpCon come here as they are built.
+    TForm4 Form4;
+    Form1.SetOutcomeWindow(&Form4);
+    // Then, in this order, as they are built: TfrmBadge, TfrmExport (installs
+    // the application-wide error handler with errors.InstallHandler), TfrmAbout.
 
     Form1.show();
     return app.exec();

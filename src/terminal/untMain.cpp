@@ -4,11 +4,15 @@
 #include "common/QtText.h"
 #include "common/incDirFile.h"
 #include "config/Installation.h"
+#include "platform/Dialogs.h"
 #include "platform/ErrorDispatcher.h"
 #include "platform/NetworkWorker.h"
 #include "platform/StatusIndicator.h"
+#include "serverlink/incTime.h"
 #include "serverlink/untHTTP.h"
 #include "terminal/OperationalState.h"
+#include "terminal/Punch.h"
+#include "terminal/frmEsitoTimbro.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -203,9 +207,19 @@ void TForm1::UpdateInfo() {
 }
 
 void TForm1::UpdateTime() {
-    // The PC clock for now; the time server source replaces this.
-    lblDateTime->setText(FromCp1252(FormatDateTime("dd/mm/yyyy hh.nn", services_.clock.Now())));
-    TimeOk = true;
+    const ClockRefresh refresh = RefreshClock([this] { return GetNetDateTime(); });
+    if (refresh.lblDateTime) lblDateTime->setText(FromCp1252(*refresh.lblDateTime));
+    if (refresh.TimeOk) TimeOk = *refresh.TimeOk;
+    if (refresh.message) services_.dialogs.ShowMessage(FromCp1252(*refresh.message));
+}
+
+TDateTime TForm1::GetNetDateTime() {
+    imgNetTime->setColor(clRed);
+    const NetDateTime net = services_.network.Run(
+        [origin = GlobalVar.OrigineTime, server = GlobalVar.OrigineTimeServer, &clock = services_.clock,
+         &http = services_.http] { return ::GetNetDateTime(origin, server, clock, http); });
+    imgNetTime->setColor(net.imgNetTime == NetTimeIndicator::Green ? clLime : clRed);
+    return net.moment;
 }
 
 void TForm1::UpdateImgServer() {
@@ -229,9 +243,7 @@ void TForm1::UpdateImgFile() {
     imgFile->setColor(FileOk ? clLime : clRed);
 }
 
-void TForm1::UpdateMacAddress() {
-    // lblMAC keeps its text until the MAC address lookup exists.
-}
+void TForm1::UpdateMacAddress() { lblMAC->setText(FromCp1252(GetMacAddress(services_.sysfsRoot))); }
 
 void TForm1::UpdateStato() {
     const bool operational = IsOperational(TimeOk, GlobalVar.Modalita, ServerOk, FileOk);
@@ -261,8 +273,19 @@ void TForm1::btnEntraClick() { doTimbro(1); }
 void TForm1::btnEsceClick() { doTimbro(0); }
 
 void TForm1::doTimbro(int direction) {
-    // PLACEHOLDER, not done: the punch itself (date and time, offset, punch
-    // line, delivery by mode, outcome window) is not built yet, so the punch
-    // buttons do nothing.
-    static_cast<void>(direction);
+    outcome_->HideAllPanels();
+    const std::string badge = ToCp1252(edtCodDip->text());
+    const TDateTime moment = PunchMoment(GetNetDateTime(), direction, GlobalVar);
+    const std::string record =
+        BuildTrsnRecord(moment, direction, badge, GlobalVar.Seriale, GetMacAddress(services_.sysfsRoot));
+    const PunchDelivery delivery = services_.network.Run(
+        [&g = GlobalVar, &record, &http = services_.http, &sysfs = services_.sysfsRoot] {
+            return DeliverPunch(g, record, http, sysfs);
+        });
+    if (delivery.replyLines) {
+        listResponse->clear();
+        for (const std::string& line : *delivery.replyLines) listResponse->addItem(FromCp1252(line));
+    }
+    outcome_->ShowPanel(delivery.outcome);
+    outcome_->ShowWindow();
 }

@@ -2,18 +2,20 @@
 // The main window: clock, badge field, the two punch buttons or the warning
 // that replaces them, the INFO panel of status lights and the main menu. It
 // holds the settings record for the whole run.
+#include "common/DateTime.h"
 #include "config/GlobalVar.h"
+#include "serverlink/incConnesione.h"
 #include "terminal/BadgeLookup.h"
 
 #include <QMainWindow>
 
-class Clock;
 class Dialogs;
 class ErrorDispatcher;
 class HttpClient;
 class NetworkWorker;
 class StartupIntegration;
 class StatusIndicator;
+class TForm4;
 struct InstallationSettings;
 
 class QAction;
@@ -35,6 +37,7 @@ struct TForm1Services {
     StartupIntegration& startup;
     const InstallationSettings& installation;
     BadgeLookup badgeExists;
+    std::string sysfsRoot = kSysClassNet;  // where the network adapters are listed
 };
 
 class TForm1 : public QMainWindow {
@@ -45,6 +48,8 @@ public:
 
     // The window shown by FormShow while PrimoAvvio is true.
     void SetWizard(QWidget* wizard) { wizard_ = wizard; }
+    // The window each punch shows its outcome in.
+    void SetOutcomeWindow(TForm4* outcome) { outcome_ = outcome; }
 
     // Settings, through the config functions; a successful load also switches
     // timerExportFTP to follow ExportFTP.
@@ -58,6 +63,9 @@ public:
     void UpdateImgFile();
     void UpdateMacAddress();
     void UpdateStato();
+
+    // The date and time of the configured source; paints imgNetTime.
+    TDateTime GetNetDateTime();
 
     // The punch: direction 1 in, 0 out.
     void doTimbro(int direction);
@@ -115,4 +123,5 @@ private:
 
     TForm1Services services_;
     QWidget* wizard_ = nullptr;
+    TForm4* outcome_ = nullptr;
 };

@@ -51,7 +51,7 @@ TEST(LoadStrGrid, MissingFileIsCreatedAndUnusableFileRefused) {
     ASSERT_EQ(chmod(BadgePath().c_str(), 0444), 0);
     EXPECT_FALSE(LoadStrGrid(grid, BadgePath()));
     EXPECT_EQ(grid.RowCount(), 1);
-    EXPECT_EQ(FindBadge(BadgePath(), "1"), BadgeLookup::FileNotUsable);
+    EXPECT_EQ(FindBadge(BadgePath(), "1"), BadgeMatch::FileNotUsable);
     EXPECT_FALSE(SaveStrGrid(grid, BadgePath()));
     EXPECT_EQ(ReadFileBytes(BadgePath()), "1;A;B\r\r\n");
 }
@@ -62,7 +62,7 @@ TEST(SaveStrGrid, WritesTheShownRowsWithCrCrLfAndNoHeader) {
     ASSERT_TRUE(LoadStrGrid(grid, BadgePath()));
     ASSERT_TRUE(SaveStrGrid(grid, BadgePath()));
     EXPECT_EQ(ReadFileBytes(BadgePath()), "0;BIANCHI;LUCA\r\r\n1;A;B\r\r\n");
-    EXPECT_EQ(FindBadge(BadgePath(), "0"), BadgeLookup::Found);
+    EXPECT_EQ(FindBadge(BadgePath(), "0"), BadgeMatch::Found);
 }
 
 TEST(DeleteGridRow, ShiftsUpAndKeepsOneRow) {
@@ -77,12 +77,12 @@ TEST(DeleteGridRow, ShiftsUpAndKeepsOneRow) {
 
 TEST(FindBadge, ComparesTheFirstFieldExactly) {
     WriteFileBytes(BadgePath(), "00123;A;B\r\r\nabc;C;D\r\r\n77 ;E;F\r\r\n;G;H\r\n5\r\n5;dup;\r\n");
-    struct Case { std::string code; BadgeLookup expected; };
+    struct Case { std::string code; BadgeMatch expected; };
     const Case cases[] = {
-        {"00123", BadgeLookup::Found}, {"123", BadgeLookup::NotFound}, {"0012", BadgeLookup::NotFound},
-        {"ABC", BadgeLookup::NotFound}, {"abc", BadgeLookup::Found}, {"77", BadgeLookup::NotFound},
-        {"77 ", BadgeLookup::Found}, {"0", BadgeLookup::NotFound}, {"5", BadgeLookup::Found},
-        {"", BadgeLookup::Found},  // the line starting with ";" has an empty code
+        {"00123", BadgeMatch::Found}, {"123", BadgeMatch::NotFound}, {"0012", BadgeMatch::NotFound},
+        {"ABC", BadgeMatch::NotFound}, {"abc", BadgeMatch::Found}, {"77", BadgeMatch::NotFound},
+        {"77 ", BadgeMatch::Found}, {"0", BadgeMatch::NotFound}, {"5", BadgeMatch::Found},
+        {"", BadgeMatch::Found},  // the line starting with ";" has an empty code
     };
     for (const auto& c : cases) EXPECT_EQ(FindBadge(BadgePath(), c.code), c.expected) << '"' << c.code << '"';
 }
@@ -95,15 +95,15 @@ TEST(FindBadge, LinesAcrossReadChunksAndVeryLongLines) {
     content += "last;Z;Z";  // no line end at all
     WriteFileBytes(BadgePath(), content);
     for (const char* code : {"0", "4681", "12345", "19999", "last"}) {
-        EXPECT_EQ(FindBadge(BadgePath(), code), BadgeLookup::Found) << code;
+        EXPECT_EQ(FindBadge(BadgePath(), code), BadgeMatch::Found) << code;
     }
-    EXPECT_EQ(FindBadge(BadgePath(), std::string(200000, 'x')), BadgeLookup::Found);
-    EXPECT_EQ(FindBadge(BadgePath(), "20000"), BadgeLookup::NotFound);
-    EXPECT_EQ(FindBadge(BadgePath(), "SURNAME"), BadgeLookup::NotFound);
+    EXPECT_EQ(FindBadge(BadgePath(), std::string(200000, 'x')), BadgeMatch::Found);
+    EXPECT_EQ(FindBadge(BadgePath(), "20000"), BadgeMatch::NotFound);
+    EXPECT_EQ(FindBadge(BadgePath(), "SURNAME"), BadgeMatch::NotFound);
 }
 
 TEST(FindBadge, NoFileMeansAnEmptyListAndLeavesAnEmptyFile) {
-    EXPECT_EQ(FindBadge(BadgePath(), "1"), BadgeLookup::NotFound);
+    EXPECT_EQ(FindBadge(BadgePath(), "1"), BadgeMatch::NotFound);
     EXPECT_TRUE(fs::exists(BadgePath()));
-    EXPECT_FALSE(FindBadge(GetTempDirectory() + "none/badge.txt", "1") == BadgeLookup::Found);
+    EXPECT_FALSE(FindBadge(GetTempDirectory() + "none/badge.txt", "1") == BadgeMatch::Found);
 }

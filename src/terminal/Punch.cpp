@@ -1,0 +1,95 @@
+#include "terminal/Punch.h"
+
+#include "common/incString.h"
+#include "config/GlobalVar.h"
+#include "punchfiles/incTrsn.h"
+#include "serverlink/incConnesione.h"
+#include "serverlink/untHTTP.h"
+
+namespace {
+
+const char* const kServerUnreachable = "ERRORE: impossibile connettersi al server";
+const char* const kSavedOnFile = "TIMBRATURA SALVATA SU FILE";
+const char* const kCannotSave = "IMPOSSIBILE SALVARE SU FILE";
+const char* const kNoServer = "Impossibile raggiungere il server";
+const char* const kNoServerNoFile = "Impossibile raggiungere il server e impossibile salvare su file";
+
+struct ServerReply {
+    std::vector<std::string> lines;
+    bool accepted = false;
+    std::string message;
+};
+
+// Probe, then the request; nullopt when either fails.
+std::optional<ServerReply> AskServer(const GlobalVar& g, const std::string& record, HttpClient& http,
+                                     const std::string& sysfsRoot) {
+    if (!http.IsUrlReachable(g.Master + "/" + g.OnlineMessage)) return std::nullopt;
+    ServerReply reply;
+    try {
+        reply.lines = ReplyLines(SendOnlineMessage(record, g, http, sysfsRoot));
+    } catch (const HttpError&) {
+        return std::nullopt;
+    }
+    const std::string verdict = HtmlToText(GetReplyValue(reply.lines, "esito"));
+    reply.accepted = !verdict.empty() && verdict != "false";
+    reply.message = HtmlToText(GetReplyValue(reply.lines, "screen"));
+    return reply;
+}
+
+}  // namespace
+
+std::string BuildTrsnRecord(TDateTime moment, int direction, std::string_view badge, std::string_view seriale,
+                            std::string_view mac) {
+    const DateTimeParts p = DecodeDateTime(moment);
+    std::string line = std::to_string(p.year) + ZeroPad(p.month, 2) + ZeroPad(p.day, 2) + ",";
+    line += ZeroPad(p.hour, 2) + ZeroPad(p.minute, 2) + ZeroPad(p.second, 2) + ",";
+    line += std::to_string(direction) + ",000,";
+    line.append(badge);
+    line += ",00,0,1,";
+    line.append(seriale);
+    line += ",";
+    line.append(mac);
+    return line;
+}
+
+TDateTime PunchMoment(TDateTime now, int direction, const GlobalVar& g) {
+    return IncSecond(now, direction == 1 ? g.ScartoEntrata : g.ScartoUscita);
+}
+
+PunchDelivery DeliverPunch(const GlobalVar& g, const std::string& record, HttpClient& http,
+                           const std::string& sysfsRoot) {
+    PunchDelivery d;
+    switch (g.Modalita) {
+        case 0: {  // Online: the server only; the info line keeps its text
+            auto reply = AskServer(g, record, http, sysfsRoot);
+            if (!reply) {
+                d.outcome = {OutcomePanel::No, kServerUnreachable, std::nullopt};
+                break;
+            }
+            d.outcome = {reply->accepted ? OutcomePanel::Yes : OutcomePanel::No, reply->message, std::nullopt};
+            d.replyLines = std::move(reply->lines);
+            break;
+        }
+        case 1: {  // Semi Online: the server when it answers, the file always
+            auto reply = AskServer(g, record, http, sysfsRoot);
+            d.appended = AppendTrsn(g.PathTrsn, record);
+            if (reply) {
+                d.outcome = {reply->accepted ? OutcomePanel::Yes : OutcomePanel::No, reply->message, std::string()};
+                d.replyLines = std::move(reply->lines);
+            } else if (d.appended) {
+                d.outcome = {OutcomePanel::Wrn, kSavedOnFile, std::string(kNoServer)};
+            } else {
+                d.outcome = {OutcomePanel::No, kCannotSave, std::string(kNoServerNoFile)};
+            }
+            break;
+        }
+        case 2:  // Offline: the file only
+            d.appended = AppendTrsn(g.PathTrsn, record);
+            d.outcome = d.appended ? PunchOutcome{OutcomePanel::Yes, "", std::string()}
+                                   : PunchOutcome{OutcomePanel::No, kCannotSave, std::string()};
+            break;
+        default:  // nothing is delivered and no panel shows
+            break;
+    }
+    return d;
+}

@@ -1,0 +1,142 @@
+#include "terminal/frmEsitoTimbro.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include "common/QtText.h"
+
+namespace {
+
+constexpr int kPanelWidth = 521;
+constexpr int kPanelHeight = 145;
+constexpr int kPictureSize = 105;
+
+QFont Tahoma(int pixels, bool bold) {
+    QFont font("Tahoma");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// A round button in the panel's colour with a white tick, cross or "!".
+QPixmap OutcomePicture(const QColor& colour, QChar symbol) {
+    QPixmap pixmap(kPictureSize, kPictureSize);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour.darker(130), 3));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(4, 4, kPictureSize - 8, kPictureSize - 8));
+    QPen white(Qt::white, 11, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(white);
+    p.setBrush(Qt::NoBrush);
+    if (symbol == QChar('v')) {
+        QPainterPath tick;
+        tick.moveTo(30, 54);
+        tick.lineTo(46, 71);
+        tick.lineTo(76, 36);
+        p.drawPath(tick);
+    } else if (symbol == QChar('x')) {
+        p.drawLine(QPointF(35, 35), QPointF(70, 70));
+        p.drawLine(QPointF(70, 35), QPointF(35, 70));
+    } else {
+        p.drawLine(QPointF(52.5, 26), QPointF(52.5, 62));
+        p.setBrush(Qt::white);
+        p.drawPoint(QPointF(52.5, 79));
+    }
+    return pixmap;
+}
+
+}  // namespace
+
+TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName("TForm4");
+    setWindowTitle(QStringLiteral("Esito Timbratura"));
+    // Closing only hides it; the program ends with the main window alone.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    yes_ = MakePanel("Yes", "imgYes", QColor(0, 170, 0), QChar('v'));
+    no_ = MakePanel("No", "imgNo", QColor(220, 0, 0), QChar('x'));
+    wrn_ = MakePanel("Wrn", "Image1", QColor(255, 140, 0), QChar('!'));
+    move(200, 100);
+    FitToVisiblePanel();
+}
+
+TForm4::Panel TForm4::MakePanel(const QString& suffix, const QString& imageName, const QColor& colour, QChar symbol) {
+    auto* box = new QGroupBox(this);
+    box->setObjectName("gb" + suffix);
+    box->setFixedSize(kPanelWidth, kPanelHeight);
+    box->setAutoFillBackground(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    box->setPalette(palette);
+    box->setFlat(true);
+
+    auto* picture = new QLabel(box);
+    picture->setObjectName(imageName);
+    picture->setPixmap(OutcomePicture(colour, symbol));
+    picture->setScaledContents(true);
+    picture->setGeometry(12, (kPanelHeight - kPictureSize) / 2, kPictureSize, kPictureSize);
+
+    auto line = [box](const QString& name, const QString& text, const QFont& font) {
+        auto* label = new QLabel(text, box);
+        label->setObjectName(name);
+        label->setFont(font);
+        return label;
+    };
+    auto* texts = new QWidget(box);
+    texts->setGeometry(12 + kPictureSize + 16, 8, kPanelWidth - kPictureSize - 40, kPanelHeight - 16);
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    const QString title = suffix == "No" ? QStringLiteral("Timbratura Fallita") : QStringLiteral("Timbratura Corretta");
+    QLabel* titleLabel = line("lbl" + suffix + "1", title, Tahoma(20, true));
+    QLabel* description = line("lbl" + suffix + "2", QStringLiteral("Descrizione Timbro"), Tahoma(13, false));
+    QLabel* info = line("lbl" + suffix + "3", QStringLiteral("Info"), font());
+    for (QLabel* label : {titleLabel, description, info}) {
+        label->setParent(texts);
+        column->addWidget(label);
+    }
+    description->setWordWrap(true);
+    column->addStretch();
+    box->hide();
+    return {box, description, info};
+}
+
+void TForm4::HideAllPanels() {
+    for (Panel* panel : {&yes_, &no_, &wrn_}) panel->box->hide();
+    FitToVisiblePanel();
+}
+
+void TForm4::ShowPanel(const PunchOutcome& outcome) {
+    HideAllPanels();
+    Panel* panel = outcome.panel == OutcomePanel::Yes   ? &yes_
+                   : outcome.panel == OutcomePanel::No  ? &no_
+                   : outcome.panel == OutcomePanel::Wrn ? &wrn_
+                                                        : nullptr;
+    if (panel) {
+        panel->description->setText(FromCp1252(outcome.description));
+        if (outcome.info) panel->info->setText(FromCp1252(*outcome.info));
+        panel->box->move(0, 0);
+        panel->box->show();
+    }
+    FitToVisiblePanel();
+}
+
+void TForm4::ShowWindow() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm4::FitToVisiblePanel() {
+    for (const Panel* panel : {&yes_, &no_, &wrn_}) {
+        if (!panel->box->isHidden()) {
+            setFixedSize(panel->box->size());
+            return;
+        }
+    }
+    setFixedSize(1, 1);
+}

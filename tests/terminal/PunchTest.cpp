@@ -1,0 +1,160 @@
+// The punch without windows: the record line and every delivery outcome,
+// against a real local HTTP server and real files.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "Hermetic.h"
+#include "LocalHttpServer.h"
+#include "common/incDirFile.h"
+#include "config/GlobalVar.h"
+#include "serverlink/untHTTP.h"
+#include "terminal/Punch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRecord = "20240115,083000,1,000,4711,00,0,1,T01,00-0C-29-3E-5B-71";
+const char* kTemplate = "punch.php?trsn=$trsn$&id=$id$";
+
+// How the test server answers: the probe carries the template unexpanded.
+enum class Server { Accepting, Refusing, NoEsito, Down, FailsRequest };
+
+struct ServerRig {
+    std::atomic<int> requests{0};
+    Server mode;
+    LocalHttpServer http;
+    RawPort down{false};
+
+    explicit ServerRig(Server m)
+        : mode(m), http([this](httplib::Server& s) {
+              s.Get("/punch.php", [this](const httplib::Request& req, httplib::Response& res) {
+                  ++requests;
+                  const bool probe = req.get_param_value("trsn") == "$trsn$";
+                  if (mode == Server::FailsRequest && !probe) {
+                      res.status = 500;
+                      return;
+                  }
+                  if (mode == Server::Accepting) res.set_content("esito=true\r\nscreen=Buongiorno|Mario", "text/plain");
+                  if (mode == Server::Refusing) res.set_content("esito=false\nscreen=Badge <b>sconosciuto</b>", "text/plain");
+                  if (mode == Server::NoEsito) res.set_content("screen=Chi sei?", "text/plain");
+              });
+          }) {}
+
+    std::string Master() const { return mode == Server::Down ? down.Url("") : http.Url(""); }
+};
+
+enum class File { Writable, ReadOnly, MissingFolder };
+
+struct Case {
+    const char* name;
+    int mode;
+    Server server;
+    File file;
+    OutcomePanel panel;
+    std::string description;
+    std::optional<std::string> info;
+    bool appended;
+};
+
+}  // namespace
+
+TEST(BuildTrsnRecord, FieldsAndEdges) {
+    GlobalVar g;
+    g.ScartoEntrata = 120;
+    g.ScartoUscita = -90;
+    const TDateTime lateEvening = EncodeDateTime({2024, 12, 31, 23, 59, 0, 0});
+    const TDateTime justAfterMidnight = EncodeDateTime({2024, 3, 1, 0, 0, 30, 0});
+    struct Row { TDateTime moment; int direction; std::string badge, seriale, mac, expected; };
+    const Row rows[] = {
+        {EncodeDateTime({2024, 1, 15, 8, 30, 0, 0}), 1, "4711", "T01", "00-0C-29-3E-5B-71",
+         "20240115,083000,1,000,4711,00,0,1,T01,00-0C-29-3E-5B-71"},
+        {PunchMoment(lateEvening, 1, g), 1, "1", "T", "mac not found", "20250101,000100,1,000,1,00,0,1,T,mac not found"},
+        {PunchMoment(justAfterMidnight, 0, g), 0, "", "A,B", "M", "20240229,235900,0,000,,00,0,1,A,B,M"},
+        {EncodeDateTime({2024, 1, 15, 8, 30, 59, 999}), 0, "00123", "", "X", "20240115,083059,0,000,00123,00,0,1,,X"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(BuildTrsnRecord(r.moment, r.direction, r.badge, r.seriale, r.mac), r.expected);
+    }
+}
+
+TEST(DeliverPunch, OutcomesByModeServerAndFile) {
+    const std::string crlf = "\r\n";
+    const Case cases[] = {
+        {"online accepted", 0, Server::Accepting, File::Writable, OutcomePanel::Yes, "Buongiorno\r\nMario", std::nullopt, false},
+        {"online refused", 0, Server::Refusing, File::Writable, OutcomePanel::No, "Badge sconosciuto", std::nullopt, false},
+        {"online no esito", 0, Server::NoEsito, File::Writable, OutcomePanel::No, "Chi sei?", std::nullopt, false},
+        {"online down", 0, Server::Down, File::Writable, OutcomePanel::No, "ERRORE: impossibile connettersi al server", std::nullopt, false},
+        {"online request fails", 0, Server::FailsRequest, File::Writable, OutcomePanel::No, "ERRORE: impossibile connettersi al server", std::nullopt, false},
+        {"semi accepted", 1, Server::Accepting, File::Writable, OutcomePanel::Yes, "Buongiorno\r\nMario", "", true},
+        {"semi refused", 1, Server::Refusing, File::Writable, OutcomePanel::No, "Badge sconosciuto", "", true},
+        {"semi accepted, file read-only", 1, Server::Accepting, File::ReadOnly, OutcomePanel::Yes, "Buongiorno\r\nMario", "", false},
+        {"semi down", 1, Server::Down, File::Writable, OutcomePanel::Wrn, "TIMBRATURA SALVATA SU FILE", "Impossibile raggiungere il server", true},
+        {"semi down, read-only", 1, Server::Down, File::ReadOnly, OutcomePanel::No, "IMPOSSIBILE SALVARE SU FILE", "Impossibile raggiungere il server e impossibile salvare su file", false},
+        {"semi down, no folder", 1, Server::Down, File::MissingFolder, OutcomePanel::No, "IMPOSSIBILE SALVARE SU FILE", "Impossibile raggiungere il server e impossibile salvare su file", false},
+        {"semi request fails", 1, Server::FailsRequest, File::Writable, OutcomePanel::Wrn, "TIMBRATURA SALVATA SU FILE", "Impossibile raggiungere il server", true},
+        {"semi request fails, read-only", 1, Server::FailsRequest, File::ReadOnly, OutcomePanel::No, "IMPOSSIBILE SALVARE SU FILE", "Impossibile raggiungere il server e impossibile salvare su file", false},
+        {"offline", 2, Server::Accepting, File::Writable, OutcomePanel::Yes, "", "", true},
+        {"offline read-only", 2, Server::Accepting, File::ReadOnly, OutcomePanel::No, "IMPOSSIBILE SALVARE SU FILE", "", false},
+        {"offline no folder", 2, Server::Accepting, File::MissingFolder, OutcomePanel::No, "IMPOSSIBILE SALVARE SU FILE", "", false},
+        {"other mode", 5, Server::Accepting, File::Writable, OutcomePanel::None, "", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRig rig(c.server);
+        const std::string dir = GetTempDirectory() + "case" + std::to_string(&c - cases);
+        fs::create_directory(dir);
+        GlobalVar g;
+        g.Modalita = c.mode;
+        g.Master = rig.Master();
+        g.OnlineMessage = kTemplate;
+        g.Seriale = "T01";
+        g.PathTrsn = c.file == File::MissingFolder ? dir + "/missing/transactions.txt" : dir + "/transactions.txt";
+        const std::string before = "20240114,170000,0,000,4711,00,0,1,T01,00-0C-29-3E-5B-71\r\n";
+        if (c.file != File::MissingFolder) WriteFileBytes(g.PathTrsn, before);
+        if (c.file == File::ReadOnly) chmod(g.PathTrsn.c_str(), 0444);
+
+        CurlHttpClient http;
+        const PunchDelivery d = DeliverPunch(g, kRecord, http, GetTempDirectory() + "no-sysfs");
+
+        EXPECT_EQ(d.outcome.panel, c.panel);
+        EXPECT_EQ(d.outcome.description, c.description);
+        EXPECT_EQ(d.outcome.info, c.info);
+        EXPECT_EQ(d.appended, c.appended);
+        if (c.file == File::MissingFolder) {
+            EXPECT_FALSE(fs::exists(dir + "/missing"));
+        } else {
+            EXPECT_EQ(ReadFileBytes(g.PathTrsn), c.appended ? before + kRecord + crlf : before);
+        }
+        if (c.mode == 2 || c.mode == 5) {
+            EXPECT_EQ(rig.requests, 0);
+        }
+    }
+}
+
+TEST(DeliverPunch, ReplyLinesAndVerdictRules) {
+    struct Row { std::string body; bool accepted; };
+    const Row rows[] = {
+        {"esito=False\nscreen=x", true},  // only exactly "false" refuses
+        {"esito=\nscreen=x", false},
+        {"esito=false\nesito=false\nscreen=x", true},  // repeated values are joined first
+        {"esito = true\nscreen=x", false},
+    };
+    for (const auto& r : rows) {
+        LocalHttpServer server([&](httplib::Server& s) {
+            s.Get("/punch.php", [&](const httplib::Request&, httplib::Response& res) { res.set_content(r.body, "text/plain"); });
+        });
+        GlobalVar g;
+        g.Modalita = 0;
+        g.Master = server.Url("");
+        g.OnlineMessage = kTemplate;
+        CurlHttpClient http;
+        const PunchDelivery d = DeliverPunch(g, kRecord, http, GetTempDirectory());
+        EXPECT_EQ(d.outcome.panel, r.accepted ? OutcomePanel::Yes : OutcomePanel::No) << r.body;
+        ASSERT_TRUE(d.replyLines.has_value());
+        EXPECT_EQ(d.replyLines->back(), "screen=x");
+    }
+}
