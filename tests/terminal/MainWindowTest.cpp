@@ -1,6 +1,7 @@
 // The main window driven through its real widgets, offscreen.
 #include "Hermetic.h"
 #include "ScriptedDialogs.h"
+#include "WindowFakes.h"
 
 #include "common/DateTime.h"
 #include "config/Installation.h"
@@ -28,18 +29,6 @@
 #include <set>
 
 namespace {
-
-class FixedClock final : public Clock {
-public:
-    TDateTime Now() const override { return EncodeDateTime({2024, 3, 5, 8, 7, 42, 0}); }
-};
-
-class RecordingStartup final : public StartupIntegration {
-public:
-    int calls = 0;
-    void SetAutoRun(bool) override { ++calls; }
-    void SetSendTasks(bool) override { ++calls; }
-};
 
 // Answers every probe with `reachable`; called on the worker thread.
 class FakeHttp final : public HttpClient {

@@ -1,0 +1,218 @@
+// The main window and the outcome window against a real local HTTP server
+// and real files: the refresh cycle and punches typed and clicked.
+#include "Hermetic.h"
+#include "LocalHttpServer.h"
+#include "ScriptedDialogs.h"
+#include "WindowFakes.h"
+
+#include "common/QtText.h"
+#include "config/Installation.h"
+#include "platform/ErrorDispatcher.h"
+#include "platform/NetworkWorker.h"
+#include "platform/StatusIndicator.h"
+#include "serverlink/untHTTP.h"
+#include "terminal/frmEsitoTimbro.h"
+#include "terminal/untMain.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+const char* kTemplate = "punch.php?trsn=$trsn$&id=$id$";
+
+// The company's server: "/" answers the refresh probe, "/time" the clock,
+// "/punch.php" the probe (template unexpanded) and the punch itself.
+void CompanyServer(httplib::Server& s, const char* verdict) {
+    s.Get("/", [](const httplib::Request&, httplib::Response& r) { r.set_content("ok", "text/plain"); });
+    s.Get("/time", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content("05/03/2014 08.07.09", "text/plain");
+    });
+    s.Get("/punch.php", [verdict](const httplib::Request&, httplib::Response& r) {
+        r.set_content(std::string("esito=") + verdict + "\r\nscreen=Buongiorno|Mario", "text/plain");
+    });
+}
+
+}  // namespace
+
+class LiveWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<HermeticEnv> env;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<ErrorDispatcher> errors;
+    FixedClock clock;
+    CurlHttpClient http;
+    NetworkWorker network;
+    RecordingStartup startup;
+    InstallationSettings installation;
+    std::unique_ptr<TForm4> outcome;
+    std::unique_ptr<TForm1> form;
+
+    // A main window whose settings were changed and saved before it shows.
+    void Start(const std::function<void(GlobalVar&)>& settings) {
+        {
+            TForm1 first(Services());
+            settings(first.GlobalVar);
+            first.SaveGlobalVar();
+        }
+        form = std::make_unique<TForm1>(Services());
+        form->SetOutcomeWindow(outcome.get());
+        form->show();  // FormShow: reload, refresh
+    }
+
+    TForm1Services Services() {
+        TForm1Services services{clock, *dialogs, *errors, network, http, startup, installation, BadgeFileLookup(*dialogs)};
+        services.sysfsRoot = env->tmp() + "/no-adapters";
+        return services;
+    }
+
+    std::string Trsn() const { return env->tmp() + "/transactions.txt"; }
+
+    template <class T>
+    T* Find(QWidget* window, const char* name) {
+        T* widget = window->findChild<T*>(name);
+        if (!widget) qFatal("no control %s", name);
+        return widget;
+    }
+
+    void Punch(const char* badge, const char* button) {
+        auto* field = Find<QLineEdit>(form.get(), "edtCodDip");
+        field->clear();
+        QTest::keyClicks(field, badge);
+        QTest::mouseClick(Find<QPushButton>(form.get(), button), Qt::LeftButton);
+    }
+
+    // The outcome window's visible panel, or "" for none.
+    QString VisiblePanel() {
+        QString visible;
+        for (const char* name : {"gbYes", "gbNo", "gbWrn"})
+            if (Find<QGroupBox>(outcome.get(), name)->isVisibleTo(outcome.get())) visible += name;
+        return visible;
+    }
+
+private slots:
+    void init() {
+        env = std::make_unique<HermeticEnv>();
+        dialogs = std::make_unique<ScriptedDialogs>();
+        errors = std::make_unique<ErrorDispatcher>(*dialogs);
+        installation = InstallationSettings{};
+        installation.HttpHost = "127.0.0.1:9";
+        outcome = std::make_unique<TForm4>();
+    }
+    void cleanup() {
+        form.reset();
+        outcome.reset();
+        errors.reset();
+        dialogs.reset();
+        env.reset();
+    }
+
+    void refreshFollowsTheLiveServerAndTheTimeServer() {
+        auto server = std::make_unique<LocalHttpServer>([](httplib::Server& s) { CompanyServer(s, "true"); });
+        Start([&](GlobalVar& g) {
+            g.Modalita = 0;
+            g.Master = server->Url("");
+            g.OrigineTime = 1;
+            g.OrigineTimeServer = server->Url("/time");
+        });
+        QCOMPARE(Find<StatusIndicator>(form.get(), "imgConnect")->color(), clLime);
+        QCOMPARE(Find<QLabel>(form.get(), "lblDateTime")->text(), QString("05/03/2014 08.07"));
+        QCOMPARE(Find<StatusIndicator>(form.get(), "imgNetTime")->color(), clLime);
+        QVERIFY(Find<QPushButton>(form.get(), "btnEntra")->isVisibleTo(form.get()));
+        QVERIFY(!Find<QLabel>(form.get(), "lbl_report")->isVisibleTo(form.get()));
+        QCOMPARE(Find<QLabel>(form.get(), "lblMAC")->text(), QString("mac not found"));
+
+        server.reset();
+        form->UpdateInfo();  // the next refresh
+        QCOMPARE(Find<StatusIndicator>(form.get(), "imgConnect")->color(), clRed);
+        QCOMPARE(Find<StatusIndicator>(form.get(), "imgNetTime")->color(), clRed);
+        QCOMPARE(Find<QLabel>(form.get(), "lblDateTime")->text(), QString("05/03/2024 08.07"));
+        QVERIFY(Find<QLabel>(form.get(), "lbl_report")->isVisibleTo(form.get()));
+        QVERIFY(!Find<QPushButton>(form.get(), "btnEntra")->isVisibleTo(form.get()));
+        QVERIFY(!Find<QLineEdit>(form.get(), "edtCodDip")->isVisibleTo(form.get()));
+        QVERIFY(dialogs->shown.empty());
+    }
+
+    void punchesShowTheirOutcomeAndKeepTheLine() {
+        WriteFileBytes(env->tmp() + "/badge.txt", "4711;ROSSI;MARIO\r\r\n");
+        Start([&](GlobalVar& g) {
+            g.Modalita = 2;
+            g.OrigineTime = 0;
+            g.Seriale = "T01";
+            g.ScartoUscita = -60;
+            g.PathTrsn = Trsn();
+            g.PathBadge = env->tmp() + "/badge.txt";
+        });
+        Punch("4711", "btnEsce");
+        QVERIFY(outcome->isVisible());
+        QCOMPARE(VisiblePanel(), QString("gbYes"));
+        QCOMPARE(Find<QLabel>(outcome.get(), "lblYes2")->text(), QString());
+        QCOMPARE(Find<QLabel>(outcome.get(), "lblYes3")->text(), QString());
+        // PC source: seconds 0, then the exit offset of one minute back.
+        QCOMPARE(ReadFileBytes(Trsn()), std::string("20240305,080600,0,000,4711,00,0,1,T01,mac not found\r\n"));
+        QCOMPARE(Find<QLineEdit>(form.get(), "edtCodDip")->text(), QString("4711"));
+
+        // An unlisted badge cannot punch while badge checking is on.
+        auto* field = Find<QLineEdit>(form.get(), "edtCodDip");
+        field->clear();
+        QTest::keyClicks(field, "4712");
+        QVERIFY(!Find<QPushButton>(form.get(), "btnEntra")->isEnabled());
+    }
+
+    void onlinePunchesReplaceThePanelAndKeepTheInfoLine() {
+        auto server = std::make_unique<LocalHttpServer>([](httplib::Server& s) { CompanyServer(s, "true"); });
+        Start([&](GlobalVar& g) {
+            g.Modalita = 0;
+            g.CheckBadge = false;
+            g.OrigineTime = 0;
+            g.Master = server->Url("");
+            g.OnlineMessage = kTemplate;
+            g.PathTrsn = Trsn();
+        });
+        Punch("123", "btnEntra");
+        QCOMPARE(VisiblePanel(), QString("gbYes"));
+        QCOMPARE(ToCp1252(Find<QLabel>(outcome.get(), "lblYes2")->text()), std::string("Buongiorno\r\nMario"));
+        QCOMPARE(Find<QLabel>(outcome.get(), "lblYes3")->text(), QString("Info"));
+        auto* reply = Find<QListWidget>(form.get(), "listResponse");
+        QCOMPARE(reply->count(), 2);
+        QCOMPARE(reply->item(0)->text(), QString("esito=true"));
+
+        server.reset();  // the next punch finds no server
+        Punch("123", "btnEntra");
+        QCOMPARE(VisiblePanel(), QString("gbNo"));
+        auto* failed = Find<QGroupBox>(outcome.get(), "gbNo");
+        QCOMPARE(failed->pos(), QPoint(0, 0));
+        QCOMPARE(outcome->size(), failed->size());
+        QCOMPARE(Find<QLabel>(outcome.get(), "lblNo2")->text(), QString("ERRORE: impossibile connettersi al server"));
+        QCOMPARE(Find<QLabel>(outcome.get(), "lblNo3")->text(), QString("Info"));
+        QVERIFY(!std::filesystem::exists(Trsn()));
+        QCOMPARE(reply->count(), 2);  // the last reply stays
+    }
+
+    void unknownModeShowsTheWindowWithoutAPanel() {
+        Start([&](GlobalVar& g) {
+            g.Modalita = 2;
+            g.CheckBadge = false;
+            g.OrigineTime = 0;
+            g.PathTrsn = Trsn();
+        });
+        Punch("1", "btnEntra");
+        QCOMPARE(VisiblePanel(), QString("gbYes"));
+        form->GlobalVar.Modalita = 7;
+        form->doTimbro(1);
+        QVERIFY(outcome->isVisible());
+        QCOMPARE(VisiblePanel(), QString());
+        QVERIFY(outcome->width() < 521 && outcome->height() < 145);
+    }
+};
+
+QTEST_MAIN(LiveWindowTest)
+#include "LiveWindowTest.moc"
