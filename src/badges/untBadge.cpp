@@ -31,8 +31,8 @@ private:
     int fd_;
 };
 
-// Feeds each line's text (up to its first CR or LF, 0x1A ending the file)
-// to `onLine` until it answers true. Reads in fixed chunks; a line longer
+// Feeds each line, without its LF (0x1A ending the file), to `onLine` until
+// it answers true. The line's text is what comes before its first CR. Reads in fixed chunks; a line longer
 // than the buffer grows it once, never per line.
 template <class OnLine>
 bool ForEachLine(const std::string& path, OnLine onLine) {
@@ -56,11 +56,7 @@ bool ForEachLine(const std::string& path, OnLine onLine) {
             const void* lf = std::memchr(data + start, '\n', filled - start);
             if (!lf && !atEnd) break;  // unfinished line: read more first
             const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : filled;
-            std::string_view text(data + start, end - start);
-            if (const void* cr = std::memchr(text.data(), '\r', text.size())) {
-                text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()));
-            }
-            if (!text.empty() && onLine(text)) return true;
+            if (onLine(std::string_view(data + start, end - start))) return true;
             start = end + 1;
         }
         if (atEnd) return false;
@@ -87,7 +83,9 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
     if (!IsFileWritable(pathBadge)) return false;
     grid.Rows[0] = {"BADGE", "COGNOME", "NOME"};
     TStrArray fields;
-    ForEachLine(pathBadge, [&](std::string_view text) {
+    ForEachLine(pathBadge, [&](std::string_view line) {
+        const std::string_view text = line.substr(0, line.find('\r'));
+        if (text.empty()) return false;
         SplitString(fields, ";", text);
         fields.resize(3);
         grid.Rows.push_back({fields[0].empty() ? "0" : fields[0], fields[1], fields[2]});
@@ -111,9 +109,14 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {
 
 BadgeMatch FindBadge(const std::string& pathBadge, std::string_view code) {
     if (!IsFileWritable(pathBadge)) return BadgeMatch::FileNotUsable;
-    const bool found = ForEachLine(pathBadge, [code](std::string_view text) {
-        if (text.size() < code.size() || std::memcmp(text.data(), code.data(), code.size()) != 0) return false;
-        return text.size() == code.size() || text[code.size()] == ';';
+    // Only the head of a line matters: the code, then ";", CR or the line's end.
+    // An empty code matches only a line that starts with ";" (an empty text
+    // is no line at all).
+    const bool found = ForEachLine(pathBadge, [code](std::string_view line) {
+        if (line.size() < code.size() || std::memcmp(line.data(), code.data(), code.size()) != 0) return false;
+        if (line.size() == code.size()) return !code.empty();
+        const char next = line[code.size()];
+        return next == ';' || (next == '\r' && !code.empty());
     });
     return found ? BadgeMatch::Found : BadgeMatch::NotFound;
 }

@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Hermetic.h"
 #include "LocalHttpServer.h"
@@ -157,4 +160,33 @@ TEST(DeliverPunch, ReplyLinesAndVerdictRules) {
         ASSERT_TRUE(d.replyLines.has_value());
         EXPECT_EQ(d.replyLines->back(), "screen=x");
     }
+}
+
+TEST(DeliverPunch, AnOfflinePunchShownAsAcceptedSurvivesAKill) {
+    const std::string path = GetTempDirectory() + "transactions.txt";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        GlobalVar g;
+        g.Modalita = 2;
+        g.PathTrsn = path;
+        CurlHttpClient http;
+        const PunchDelivery d = DeliverPunch(g, kRecord, http, "/nonexistent");
+        // What the employee would now see; then the process is killed.
+        const char shown = d.outcome.panel == OutcomePanel::Yes ? 'Y' : 'N';
+        if (write(ready[1], &shown, 1) != 1) _exit(2);
+        while (true) pause();
+    }
+    close(ready[1]);
+    char shown = 0;
+    ASSERT_EQ(read(ready[0], &shown, 1), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    EXPECT_EQ(shown, 'Y');
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFileBytes(path), kRecord + "\r\n");
 }
