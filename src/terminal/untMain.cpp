@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -116,8 +117,10 @@ void TForm1::BuildControls() {
     grid->addWidget(Label1, 1, 0);
     grid->addWidget(edtCodDip, 1, 1);
     grid->addWidget(lbl_report, 1, 0, 1, 2);  // over the BADGE row
-    grid->addWidget(btnEntra, 2, 0);
-    grid->addWidget(btnEsce, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnEntra);
+    buttons->addWidget(btnEsce);
+    grid->addLayout(buttons, 2, 0, 1, 2);
     grid->addWidget(gbInfo, 3, 0, 1, 2);
 
     ErrorDispatcher& errors = services_.errors;
