@@ -165,6 +165,15 @@ private slots:
         field->clear();
         QTest::keyClicks(field, "4712");
         QVERIFY(!Find<QPushButton>(form.get(), "btnEntra")->isEnabled());
+        QVERIFY(dialogs->shown.empty());
+
+        // A badge file that cannot be used says so at every keystroke.
+        std::filesystem::permissions(env->tmp() + "/badge.txt", std::filesystem::perms::owner_read);
+        field->clear();
+        QTest::keyClicks(field, "47");
+        QCOMPARE(dialogs->Texts(ScriptedDialogs::Kind::Message),
+                 QStringList({"ERRORE: impossibile aprire il file", "ERRORE: impossibile aprire il file"}));
+        QVERIFY(!Find<QPushButton>(form.get(), "btnEntra")->isEnabled());
     }
 
     void onlinePunchesReplaceThePanelAndKeepTheInfoLine() {
