@@ -2,9 +2,11 @@
 //   quorvel-config [--file PATH] list
 //   quorvel-config [--file PATH] get SECTION KEY
 //   quorvel-config [--file PATH] set SECTION KEY VALUE
-// PATH defaults to the per-user setup.ini the program loads. Names and values
+// PATH defaults to the per-user setup.ini the program loads. list shows the
+// FTP password as "********". Names and values
 // are UTF-8 here and Windows-1252 in the file. Any failure prints one line on
 // stderr, exits with 1 and leaves the file as it was.
+#include <cctype>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -40,6 +42,18 @@ void CheckName(const std::string& name, const char* what, const char* forbidden)
     }
 }
 
+// The FTP password is not printed by list (it ends up in logs and on
+// screens); get prints it when asked for by name.
+bool IsSecret(const std::string& section, const std::string& key) {
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    return lower(section) == "ftp" && lower(key) == "password";
+}
+
+std::string Masked(const std::string& value) { return value.empty() ? value : "********"; }
+
 void RequireFile(const std::string& path) {
     if (!IsFilePresent(path)) throw Failure("no such file: " + path);
 }
@@ -69,7 +83,8 @@ int Run(const std::vector<std::string>& args) {
         for (const std::string& section : ini.ReadSections()) {
             out += "[" + Cp1252ToUtf8(section) + "]\n";
             for (const std::string& key : ini.ReadSectionKeys(section)) {
-                out += Cp1252ToUtf8(key) + "=" + Cp1252ToUtf8(ini.ReadString(section, key, "")) + "\n";
+                const std::string value = Cp1252ToUtf8(ini.ReadString(section, key, ""));
+                out += Cp1252ToUtf8(key) + "=" + (IsSecret(section, key) ? Masked(value) : value) + "\n";
             }
         }
         std::cout << out;

@@ -76,7 +76,10 @@ TEST(QuorvelConfig, ReadsTheFileOfAFirstStart) {
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(list.out.rfind("[Generale]\nPrimoAvvio=1\nSeriale=\nOrigineTime=1\n", 0), 0u) << list.out;
     EXPECT_NE(list.out.find("\n[FTP]\nExportFTP=1\nHost=ftp://"), std::string::npos);
-    EXPECT_NE(list.out.find("\nPassword=3962**NobQZR\n"), std::string::npos);
+    // The FTP password shows only when asked for by name.
+    EXPECT_NE(list.out.find("\nPassword=********\n"), std::string::npos);
+    EXPECT_EQ(list.out.find("NobQZR"), std::string::npos);
+    EXPECT_EQ(Config({"get", "FTP", "Password"}).out, "3962**NobQZR\n");
     EXPECT_NE(list.out.find("\n[Task]\nSendTrsn=0\n"), std::string::npos);
 }
 
