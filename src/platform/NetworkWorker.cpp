@@ -2,10 +2,12 @@
 
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 void NetworkWorker::RunErased(const std::function<void()>& work) {
     if (busy_) throw std::logic_error("a network operation is already running");
@@ -26,5 +28,15 @@ void NetworkWorker::RunErased(const std::function<void()>& work) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     thread->wait();
     busy_ = false;
+    if (!deferred_.empty()) {
+        QTimer::singleShot(0, [tasks = std::exchange(deferred_, {})] {
+            for (const auto& task : tasks) task();
+        });
+    }
     if (error) std::rethrow_exception(error);
+}
+
+void NetworkWorker::RunAfterCurrent(std::function<void()> task) {
+    if (busy_) deferred_.push_back(std::move(task));
+    else task();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 class NetworkWorker {
 public:
@@ -25,7 +26,12 @@ public:
         }
     }
 
+    // Runs `task` now when no operation is running, else right after the
+    // current one ends (from the event loop). The task guards its own errors.
+    void RunAfterCurrent(std::function<void()> task);
+
 private:
     void RunErased(const std::function<void()>& work);
     bool busy_ = false;
+    std::vector<std::function<void()>> deferred_;
 };

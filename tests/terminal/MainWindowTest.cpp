@@ -402,8 +402,14 @@ private slots:
         const auto probesBefore = http.probed().size();
         std::promise<void> tickDone;
         bool secondRefused = false;
+        int deferredRuns = 0;
+        bool deferredRanWhileBusy = false;
         QTimer::singleShot(0, form.get(), [&] {
             form->UpdateInfo();
+            network.RunAfterCurrent([&] {
+                ++deferredRuns;
+                deferredRanWhileBusy = network.Busy();
+            });
             try {
                 network.Run([] {});
             } catch (const std::logic_error&) {
@@ -415,6 +421,10 @@ private slots:
         QVERIFY(secondRefused);
         QCOMPARE(form->findChild<QLabel*>("lblDateTime")->text(), QString("data / ora"));
         QCOMPARE(http.probed().size(), probesBefore);
+        // Work deferred during the operation runs once, right after it.
+        QCOMPARE(deferredRuns, 0);
+        QTRY_COMPARE(deferredRuns, 1);
+        QVERIFY(!deferredRanWhileBusy);
     }
 };
 
