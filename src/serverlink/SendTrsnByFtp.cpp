@@ -1,0 +1,204 @@
+#include "serverlink/SendTrsnByFtp.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/DateTime.h"
+#include "config/GlobalVar.h"
+#include "punchfiles/incTrsn.h"
+#include "serverlink/incConnesione.h"
+
+namespace {
+
+constexpr long kDefaultPort = 21;
+constexpr long kDefaultTimeoutSeconds = 30;
+
+void EnsureCurlInitialised() {
+    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (init != CURLE_OK) throw FtpError(std::string("FTP client unavailable: ") + curl_easy_strerror(init));
+}
+
+// The host name without a leading "ftp://" and without trailing "/".
+std::string HostName(std::string host) {
+    if (host.size() >= 6 && ::strncasecmp(host.c_str(), "ftp://", 6) == 0) host.erase(0, 6);
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    return host;
+}
+
+// "/" + each level of dir percent-encoded + "/" + the encoded file name. With
+// the single-CWD method libcurl changes to everything before the last "/" in
+// one "CWD dir" (none for an empty dir) and stores under what follows it.
+std::string UrlPath(const std::string& dir, const std::string& fileName) {
+    std::string path = "/";
+    if (!dir.empty()) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t slash = dir.find('/', start);
+            path += PercentEncode(dir.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos) break;
+            path += '/';
+            start = slash + 1;
+        }
+        path += '/';
+    }
+    return path + PercentEncode(fileName);
+}
+
+// The full URL; the host is checked by libcurl's URL parser, so that a value
+// holding "@", "/", "?" or blanks cannot change what is contacted.
+std::string FtpUrl(const std::string& host, long port, const std::string& path) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url) throw FtpError("FTP client unavailable: out of memory");
+    if (curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK)
+        throw FtpError("Invalid FTP host: " + host);
+    if (curl_url_set(url.get(), CURLUPART_PORT, std::to_string(port).c_str(), 0) != CURLUE_OK)
+        throw FtpError("Invalid FTP port: " + std::to_string(port));
+    if (curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK)
+        throw FtpError("Invalid FTP folder or file name");
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) throw FtpError("Invalid FTP address");
+    std::string result(text);
+    curl_free(text);
+    return result;
+}
+
+// The serial identifier becomes part of a file name here and on the server:
+// a path separator or a control character would put the file elsewhere or
+// into the FTP command line, so such a name cannot be a backup name.
+bool IsPlainName(const std::string& name) {
+    for (unsigned char c : name) {
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+// Keeps the server's last complete reply line ("530 Login incorrect.").
+std::size_t OnReply(char* data, std::size_t size, std::size_t count, void* user) {
+    const std::size_t len = size * count;
+    std::string line(data, len);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    const bool isReply = line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                         std::isdigit(static_cast<unsigned char>(line[1])) &&
+                         std::isdigit(static_cast<unsigned char>(line[2])) && line[3] == ' ';
+    if (isReply) *static_cast<std::string*>(user) = line;
+    return len;
+}
+
+std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* file = static_cast<std::FILE*>(user);
+    const std::size_t got = std::fread(buffer, 1, size * count, file);
+    if (got == 0 && std::ferror(file)) return CURL_READFUNC_ABORT;
+    return got;
+}
+
+class FtpSession {
+public:
+    explicit FtpSession(const GlobalVar& g)
+        : curl_(curl_easy_init(), &curl_easy_cleanup),
+          host_(HostName(g.Host)),
+          port_(g.Port > 0 ? g.Port : kDefaultPort) {
+        if (!curl_) throw FtpError("FTP client unavailable: out of memory");
+        const long timeout = g.Timeout > 0 ? g.Timeout : kDefaultTimeoutSeconds;
+        CURL* h = curl_.get();
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnReply);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &lastReply_);
+        curl_easy_setopt(h, CURLOPT_USERNAME, g.Username.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, g.Password.c_str());
+        curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);  // a ".." in Dir goes to the server as stored
+        curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+        curl_easy_setopt(h, CURLOPT_APPEND, 0L);
+        // Active: the server connects back to the address of the control connection.
+        curl_easy_setopt(h, CURLOPT_FTPPORT, g.PassiveMode ? nullptr : "-");
+        // Timeout bounds the connection, the login, each reply, the server's
+        // connecting back and a stalled transfer, never a transfer in progress.
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
+        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
+        curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, timeout * 1000);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
+    }
+
+    // Logs in and changes to dir without transferring anything; the
+    // connection stays open for the upload.
+    void LoginAndChangeDir(const std::string& dir) {
+        CURL* h = curl_.get();
+        const std::string url = FtpUrl(host_, port_, UrlPath(dir, ""));
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        Perform(true);
+    }
+
+    // Stores the file as dir/name on the open connection. Returns only once
+    // the server confirmed the whole file (226 or 250).
+    void Upload(const std::string& dir, const std::string& name, const std::string& localPath) {
+        std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(localPath.c_str(), "rb"), &std::fclose);
+        struct stat st {};
+        if (!file || ::fstat(::fileno(file.get()), &st) != 0)
+            throw FtpError("Cannot read " + localPath + ": " + std::strerror(errno));
+        CURL* h = curl_.get();
+        const std::string url = FtpUrl(host_, port_, UrlPath(dir, name));
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
+        curl_easy_setopt(h, CURLOPT_READDATA, file.get());
+        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+        Perform(false);
+    }
+
+private:
+    // `detailed`: libcurl's error buffer names the host and port of a failed
+    // connection, but once an active data connection has been accepted it
+    // holds a harmless note of libcurl's that would hide the real failure.
+    void Perform(bool detailed) {
+        error_[0] = '\0';
+        lastReply_.clear();
+        const CURLcode rc = curl_easy_perform(curl_.get());
+        if (rc == CURLE_OK) return;
+        // A refusal by the server reads best in the server's own words.
+        long code = 0;
+        curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 400 && lastReply_.size() > 4 && lastReply_.compare(0, 3, std::to_string(code)) == 0)
+            throw FtpError(lastReply_.substr(4));
+        throw FtpError(detailed && error_[0] != '\0' ? error_ : curl_easy_strerror(rc));
+    }
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl_;
+    std::string host_;
+    long port_;
+    char error_[CURL_ERROR_SIZE] = {};
+    std::string lastReply_;
+};
+
+}  // namespace
+
+bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock) {
+    EnsureCurlInitialised();
+    FtpSession session(g);  // its destructor closes the connection on every path
+    session.LoginAndChangeDir(g.Dir);
+
+    if (!IsPlainName(g.Seriale)) return false;
+    const std::string name = FormatDateTime("yyyymmdd-hhnnss", clock.Now()) + "-" + g.Seriale + ".txt";
+
+    // From the copy to the deletion no punch can be appended, so the file
+    // deleted is exactly the file backed up and sent.
+    TrsnLock lock(g.PathTrsn);
+    if (!BackupTrsnFile(g.DirTrsn, g.PathTrsn, name)) return false;
+    session.Upload(g.Dir, name, g.PathTrsn);
+    ::unlink(g.PathTrsn.c_str());
+    return true;
+}
