@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Hermetic.h"
+#include "LocalFtpServer.h"
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
 #include "punchfiles/incTrsn.h"
@@ -34,73 +35,6 @@ namespace {
 const char kUser[] = "clock";
 const char kPassword[] = "p@ss:w/rd #1";  // characters that would break a URL
 const char kFirstName[] = "20140305-080709-000123.txt";
-
-// A real FTP server in a child process, with one user whose home is `home`.
-class FtpServer {
-public:
-    FtpServer(const std::string& home, const std::string& log) : log_(log) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        const std::vector<std::string> args = {"/usr/bin/python3", FTP_TEST_SERVER, "--home", home, "--user", kUser,
-                                               "--password", kPassword, "--log", log};
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a crashed test
-            ::dup2(out[1], STDOUT_FILENO);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        if (pid_ < 0 || line.rfind("READY ", 0) != 0) {
-            Stop();
-            throw std::runtime_error("the FTP test server did not start: " + line);
-        }
-        port_ = std::stoi(line.substr(6));
-    }
-    ~FtpServer() { Stop(); }
-    FtpServer(const FtpServer&) = delete;
-    FtpServer& operator=(const FtpServer&) = delete;
-
-    int port() const { return port_; }
-
-    // The commands received so far, one per line, the password masked.
-    std::vector<std::string> Commands() const {
-        std::vector<std::string> lines;
-        if (!fs::exists(log_)) return lines;
-        std::istringstream in(ReadFileBytes(log_));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    bool ReceivedLine(const std::string& line) const {
-        const std::vector<std::string> lines = Commands();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    bool Received(const std::string& verb) const {
-        for (const std::string& line : Commands())
-            if (line.substr(0, line.find(' ')) == verb) return true;
-        return false;
-    }
-    void ForgetCommands() const { fs::remove(log_); }
-
-private:
-    void Stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-    std::string log_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 // The PC clock, starting at 05/03/2014 08.07.09 and a second later at each reading.
 class SteppingClock final : public Clock {
@@ -149,7 +83,7 @@ protected:
     FtpDelivery()
         : root_(std::getenv("TMPDIR")),
           home_(MakeFolder(root_ + "/ftp-home")),
-          server_(home_, root_ + "/ftp-commands.log") {
+          server_(home_, root_ + "/ftp-commands.log", kUser, kPassword) {
         fs::create_directories(home_ + "/in");
         g.Host = "127.0.0.1";
         g.Port = server_.port();
@@ -171,7 +105,7 @@ protected:
 
     std::string root_;
     std::string home_;
-    FtpServer server_;
+    LocalFtpServer server_;
     GlobalVar g;
     SteppingClock clock_;
 };
