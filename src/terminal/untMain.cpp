@@ -8,6 +8,7 @@
 #include "platform/ErrorDispatcher.h"
 #include "platform/NetworkWorker.h"
 #include "platform/StatusIndicator.h"
+#include "serverlink/SendTrsnByFtp.h"
 #include "serverlink/incTime.h"
 #include "serverlink/untHTTP.h"
 #include "terminal/OperationalState.h"
@@ -133,10 +134,10 @@ void TForm1::BuildControls() {
     connect(refreshTime, &QTimer::timeout, this, GuardedSlot(errors, [this] { refreshTimeTimer(); }));
     refreshTime->start();
 
-    // Started and stopped by LoadGlobalVar; the six-hourly FTP sending is
-    // connected to it by its owner.
+    // Started and stopped by LoadGlobalVar to follow ExportFTP.
     timerExportFTP = Named(new QTimer(this), "timerExportFTP");
     timerExportFTP->setInterval(21600000);
+    connect(timerExportFTP, &QTimer::timeout, this, GuardedSlot(errors, [this] { timerExportFTPTimer(); }));
 }
 
 void TForm1::BuildMenu() {
@@ -148,6 +149,7 @@ void TForm1::BuildMenu() {
     Named(Esporta1->menuAction(), "Esporta1");
     EsportaFile = Named(Esporta1->addAction(QStringLiteral("File")), "EsportaFile");
     EsportaFTP = Named(Esporta1->addAction(QStringLiteral("FTP")), "EsportaFTP");
+    connect(EsportaFTP, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { EsportaFTPClick(); }));
 
     QMenu* opzioni = Named(bar->addMenu(QStringLiteral("Opzioni")), "Opzioni");
     Badge1 = Named(opzioni->addAction(QStringLiteral("Badge")), "Badge1");
@@ -172,8 +174,9 @@ void TForm1::FormCreate() {
     move(200, 100);
     LoadGlobalVar();
     SaveGlobalVar();
-    // TODO(FTP delivery): when ExportFTP is true, send the transactions file
-    // here and ignore the result; the window is shown only afterwards.
+    // The window shows only after this sending; an error ends FormCreate
+    // here and is shown in the error box, and the start goes on.
+    if (GlobalVar.ExportFTP) SendTrsnByFtp();
 }
 
 void TForm1::FormShow() {
@@ -269,6 +272,38 @@ void TForm1::edtCodDipChange() {
     const bool known = !code.isEmpty() && services_.badgeExists(GlobalVar.PathBadge, ToCp1252(code));
     btnEntra->setEnabled(known);
     btnEsce->setEnabled(known);
+}
+
+bool TForm1::SendTrsnByFtp() {
+    return services_.network.Run(
+        [&g = GlobalVar, &clock = services_.clock] { return ::SendTrsnByFtp(g, clock); });
+}
+
+void TForm1::timerExportFTPTimer() {
+    // A tick during another operation sends right after it. The six-hourly
+    // sending shows nothing: a failed one leaves the file for the next.
+    services_.network.RunAfterCurrent([this] {
+        try {
+            if (GlobalVar.ExportFTP) SendTrsnByFtp();
+        } catch (const std::exception&) {
+        }
+    });
+}
+
+void TForm1::EsportaFTPClick() {
+    if (!GlobalVar.ExportFTP) {
+        services_.dialogs.ShowMessage(QStringLiteral("Funzione non disponibile: attivarla nelle impostazioni"));
+        return;
+    }
+    bool sent = false;
+    try {
+        sent = SendTrsnByFtp();
+    } catch (const std::exception&) {
+        sent = false;  // a failed sending is a failed operation, said as such
+    }
+    services_.dialogs.ShowMessage(sent ? QStringLiteral("Operazione Completata con successo")
+                                       : QStringLiteral("Operazione Fallita"));
+    UpdateInfo();
 }
 
 void TForm1::btnEntraClick() { doTimbro(1); }

@@ -70,6 +70,9 @@ public:
     // The punch: direction 1 in, 0 out.
     void doTimbro(int direction);
 
+    // Sends the transactions file by FTP on the network worker; true when sent.
+    bool SendTrsnByFtp();
+
     ::GlobalVar GlobalVar;
     bool TimeOk = false;
     bool ServerOk = false;
@@ -118,6 +121,8 @@ private:
     void FormClose();
     void refreshTimeTimer();
     void edtCodDipChange();
+    void timerExportFTPTimer();
+    void EsportaFTPClick();
     void btnEntraClick();
     void btnEsceClick();
 

@@ -1,6 +1,7 @@
 // The main window and the outcome window against a real local HTTP server
 // and real files: the refresh cycle and punches typed and clicked.
 #include "Hermetic.h"
+#include "LocalFtpServer.h"
 #include "LocalHttpServer.h"
 #include "ScriptedDialogs.h"
 #include "WindowFakes.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QAction>
+#include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
@@ -56,13 +59,18 @@ class LiveWindowTest : public QObject {
     std::unique_ptr<TForm4> outcome;
     std::unique_ptr<TForm1> form;
 
-    // A main window whose settings were changed and saved before it shows.
+    // Settings as a first start writes them, then changed.
+    void Configure(const std::function<void(GlobalVar&)>& settings) {
+        GlobalVar g;
+        LoadGlobalVar(g, installation);
+        g.ExportFTP = false;
+        settings(g);
+        SaveGlobalVar(g, startup);
+    }
+
+    // A main window created and shown over those settings.
     void Start(const std::function<void(GlobalVar&)>& settings) {
-        {
-            TForm1 first(Services());
-            settings(first.GlobalVar);
-            first.SaveGlobalVar();
-        }
+        Configure(settings);
         form = std::make_unique<TForm1>(Services());
         form->SetOutcomeWindow(outcome.get());
         form->show();  // FormShow: reload, refresh
@@ -97,6 +105,29 @@ class LiveWindowTest : public QObject {
             if (Find<QGroupBox>(outcome.get(), name)->isVisibleTo(outcome.get())) visible += name;
         return visible;
     }
+
+    // The company's FTP server: user "clock", a home with the folder "in".
+    std::unique_ptr<LocalFtpServer> StartFtp() {
+        std::filesystem::create_directories(FtpHome() + "/in");
+        return std::make_unique<LocalFtpServer>(FtpHome(), env->tmp() + "/ftp.log", "clock", "secret");
+    }
+    std::string FtpHome() const { return env->tmp() + "/ftp-home"; }
+    static void UseFtp(GlobalVar& g, const LocalFtpServer& ftp) {
+        g.ExportFTP = true;
+        g.Host = "127.0.0.1";
+        g.Port = ftp.port();
+        g.Username = "clock";
+        g.Password = "secret";
+        g.Dir = "in";
+    }
+    // Files the FTP server received.
+    std::vector<std::string> Received() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(FtpHome() + "/in"))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    QStringList Messages() const { return dialogs->Texts(ScriptedDialogs::Kind::Message); }
 
 private slots:
     void init() {
@@ -204,6 +235,106 @@ private slots:
         QCOMPARE(Find<QLabel>(outcome.get(), "lblNo3")->text(), QString("Info"));
         QVERIFY(!std::filesystem::exists(Trsn()));
         QCOMPARE(reply->count(), 2);  // the last reply stays
+    }
+
+    void ftpMenuSaysWhatHappened() {
+        auto ftp = StartFtp();
+        const std::string line = "20240305,080700,1,000,4711,00,0,1,T01,mac not found\r\n";
+        WriteFileBytes(Trsn(), line);
+        Start([&](GlobalVar& g) {
+            g.Modalita = 2;
+            g.OrigineTime = 0;
+            g.Seriale = "T01";
+            g.PathTrsn = Trsn();
+            g.DirTrsn = env->tmp();
+        });
+        form->EsportaFTP->trigger();
+        QCOMPARE(Messages(), QStringList{"Funzione non disponibile: attivarla nelle impostazioni"});
+        QVERIFY(ftp->Commands().empty());
+        QCOMPARE(ReadFileBytes(Trsn()), line);
+
+        UseFtp(form->GlobalVar, *ftp);
+        form->EsportaFTP->trigger();
+        QCOMPARE(Messages().last(), QString("Operazione Completata con successo"));
+        QCOMPARE(Received(), std::vector<std::string>{"20240305-080742-T01.txt"});
+        QCOMPARE(ReadFileBytes(FtpHome() + "/in/20240305-080742-T01.txt"), line);
+        // Deleted after the upload; the refresh that follows (Offline mode)
+        // checks the file and so creates it again, empty.
+        QCOMPARE(ReadFileBytes(Trsn()), std::string());
+    }
+
+    void ftpMenuReportsFailuresAndKeepsTheFile() {
+        auto ftp = StartFtp();
+        Start([&](GlobalVar& g) {
+            g.Modalita = 0;
+            g.PathTrsn = Trsn();
+            g.DirTrsn = env->tmp();
+        });
+        UseFtp(form->GlobalVar, *ftp);
+        form->EsportaFTP->trigger();  // no transactions file
+        QCOMPARE(Messages(), QStringList{"Operazione Fallita"});
+
+        WriteFileBytes(Trsn(), "line\r\n");
+        form->GlobalVar.Password = "wrong";
+        form->EsportaFTP->trigger();  // the server refuses the login
+        QCOMPARE(Messages(), QStringList({"Operazione Fallita", "Operazione Fallita"}));
+        QCOMPARE(ReadFileBytes(Trsn()), std::string("line\r\n"));
+        QVERIFY(Received().empty());
+        QVERIFY(dialogs->Texts(ScriptedDialogs::Kind::Error).isEmpty());
+    }
+
+    void startUpSendsBeforeTheWindowShows() {
+        auto ftp = StartFtp();
+        WriteFileBytes(Trsn(), "line\r\n");
+        Configure([&](GlobalVar& g) {
+            UseFtp(g, *ftp);
+            g.PathTrsn = Trsn();
+            g.DirTrsn = env->tmp();
+        });
+        TForm1 created(Services());
+        QVERIFY(!created.isVisible());
+        QCOMPARE(Received().size(), std::size_t(1));
+        QVERIFY(!std::filesystem::exists(Trsn()));
+        QVERIFY(dialogs->shown.empty());
+        QVERIFY(created.findChild<QTimer*>("timerExportFTP")->isActive());
+    }
+
+    void startUpSendingErrorShowsTheBoxAndStartGoesOn() {
+        RawPort refusing(false);
+        WriteFileBytes(Trsn(), "line\r\n");
+        Configure([&](GlobalVar& g) {
+            g.ExportFTP = true;
+            g.Host = "127.0.0.1";
+            g.Port = std::stoi(refusing.Url("").substr(std::string("http://127.0.0.1:").size()));
+            g.PathTrsn = Trsn();
+            g.DirTrsn = env->tmp();
+        });
+        TForm1 created(Services());
+        const QStringList errorsShown = dialogs->Texts(ScriptedDialogs::Kind::Error);
+        QCOMPARE(errorsShown.size(), 1);
+        QVERIFY2(errorsShown[0].endsWith("."), qPrintable(errorsShown[0]));
+        QVERIFY(errorsShown[0].contains("onnect"));
+        QCOMPARE(ReadFileBytes(Trsn()), std::string("line\r\n"));
+        created.show();
+        QVERIFY(created.isVisible());
+        QCOMPARE(created.findChild<QLabel*>("lblDateTime")->text().left(10), QString("05/03/2024"));
+    }
+
+    void sixHourlySendingIsSilent() {
+        auto ftp = StartFtp();
+        Start([&](GlobalVar& g) {
+            UseFtp(g, *ftp);
+            g.Seriale = "T01";
+            g.PathTrsn = Trsn();
+            g.DirTrsn = env->tmp();
+        });
+        WriteFileBytes(Trsn(), "line\r\n");
+        auto* timer = form->findChild<QTimer*>("timerExportFTP");
+        QVERIFY(timer->isActive());
+        timer->setInterval(1);
+        QTRY_COMPARE(Received().size(), std::size_t(1));
+        timer->stop();
+        QVERIFY(dialogs->shown.empty());
     }
 
     void unknownModeShowsTheWindowWithoutAPanel() {

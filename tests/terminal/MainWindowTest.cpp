@@ -104,7 +104,7 @@ private slots:
         startup.calls = 0;
         installation = InstallationSettings{};
         installation.HttpHost = "master.example";
-        installation.FtpHost = "ftp.example";
+        installation.FtpHost = "127.0.0.1";  // the start-up FTP sending finds nothing there
         knownBadges.clear();
         lookedUpPaths.clear();
     }
