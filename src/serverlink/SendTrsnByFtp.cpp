@@ -15,6 +15,7 @@
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
 #include "punchfiles/incTrsn.h"
+#include "serverlink/CurlGlobal.h"
 #include "serverlink/incConnesione.h"
 
 namespace {
@@ -23,8 +24,7 @@ constexpr long kDefaultPort = 21;
 constexpr long kDefaultTimeoutSeconds = 30;
 
 void EnsureCurlInitialised() {
-    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (init != CURLE_OK) throw FtpError(std::string("FTP client unavailable: ") + curl_easy_strerror(init));
+    if (const CURLcode init = CurlGlobalInit(); init != CURLE_OK) throw FtpError(std::string("FTP client unavailable: ") + curl_easy_strerror(init));
 }
 
 // The host name without a leading "ftp://" and without trailing "/".

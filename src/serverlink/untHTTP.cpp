@@ -1,15 +1,13 @@
 #include "serverlink/untHTTP.h"
 
-#include <curl/curl.h>
+#include "serverlink/CurlGlobal.h"
 
 #include <memory>
 
 namespace {
 
 void EnsureCurlInitialised() {
-    // A function-local static runs once, even when several threads arrive together.
-    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (init != CURLE_OK) throw HttpError(std::string("HTTP client unavailable: ") + curl_easy_strerror(init));
+    if (const CURLcode init = CurlGlobalInit(); init != CURLE_OK) throw HttpError(std::string("HTTP client unavailable: ") + curl_easy_strerror(init));
 }
 
 struct Body {
