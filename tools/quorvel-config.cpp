@@ -6,7 +6,6 @@
 // FTP password as "********". Names and values
 // are UTF-8 here and Windows-1252 in the file. Any failure prints one line on
 // stderr, exits with 1 and leaves the file as it was.
-#include <cctype>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 
 #include "common/cp1252.h"
 #include "common/incDirFile.h"
+#include "common/incString.h"
 #include "config/CryptingIni.h"
 
 namespace {
@@ -45,11 +45,7 @@ void CheckName(const std::string& name, const char* what, const char* forbidden)
 // The FTP password is not printed by list (it ends up in logs and on
 // screens); get prints it when asked for by name.
 bool IsSecret(const std::string& section, const std::string& key) {
-    auto lower = [](std::string text) {
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
-    return lower(section) == "ftp" && lower(key) == "password";
+    return SameText(section, "FTP") && SameText(key, "Password");
 }
 
 std::string Masked(const std::string& value) { return value.empty() ? value : "********"; }

@@ -35,3 +35,14 @@ int SplitString(TStrArray& pieces, std::string_view separator, std::string_view 
 int CountChar(std::string_view text, char c) {
     return static_cast<int>(std::count(text.begin(), text.end(), c));
 }
+
+bool SameText(std::string_view a, std::string_view b) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+std::string HexByte(unsigned char byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return {kHex[byte >> 4], kHex[byte & 0x0F]};
+}

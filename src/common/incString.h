@@ -16,3 +16,10 @@ int SplitString(TStrArray& pieces, std::string_view separator, std::string_view 
 
 // How many times the character occurs in the text (case counts).
 int CountChar(std::string_view text, char c);
+
+// Equal texts when ASCII letter case is ignored (section and key names,
+// placeholders).
+bool SameText(std::string_view a, std::string_view b);
+
+// A byte as two upper-case hexadecimal digits.
+std::string HexByte(unsigned char byte);

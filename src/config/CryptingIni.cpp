@@ -1,11 +1,10 @@
 #include "config/CryptingIni.h"
 
 #include "common/cp1252.h"
+#include "common/incString.h"
 #include "config/StrToInt.h"
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
 
 std::uint16_t NextState(std::uint16_t state, std::uint8_t scrambled) {
     return static_cast<std::uint16_t>((state + scrambled) * kScrambleMultiplier + kScrambleAddend);
@@ -13,8 +12,7 @@ std::uint16_t NextState(std::uint16_t state, std::uint8_t scrambled) {
 
 void AppendByte(std::string& out, unsigned byte) {
     out += '$';
-    out += kHex[(byte >> 4) & 0xF];
-    out += kHex[byte & 0xF];
+    out += HexByte(static_cast<unsigned char>(byte));
 }
 
 }  // namespace

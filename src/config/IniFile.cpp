@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/AtomicFile.h"
+#include "common/incString.h"
 #include "config/StrToInt.h"
 
 namespace {
@@ -31,17 +32,6 @@ std::string Trim(std::string_view text) {
     while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
     while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
     return std::string(text.substr(begin, end - begin));
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 Parsed Parse(const Line& line) {
@@ -123,8 +113,8 @@ bool IniFile::FindEntry(const std::string& section, const std::string& key, std:
         const Parsed p = Parse(line);
         if (p.kind == Kind::Section) {
             if (inSection) return false;  // only the first matching section counts
-            inSection = SameName(p.name, section);
-        } else if (inSection && p.kind == Kind::Entry && SameName(p.name, key)) {
+            inSection = SameText(p.name, section);
+        } else if (inSection && p.kind == Kind::Entry && SameText(p.name, key)) {
             value = p.value;
             return true;
         }
@@ -160,14 +150,14 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
         const Parsed p = Parse(lines[i]);
         if (p.kind == Kind::Section) {
             if (header != lines.size()) break;
-            if (SameName(p.name, section)) {
+            if (SameText(p.name, section)) {
                 header = i;
                 insertAt = i + 1;
             }
             continue;
         }
         if (header == lines.size()) continue;
-        if (p.kind == Kind::Entry && SameName(p.name, key)) {
+        if (p.kind == Kind::Entry && SameText(p.name, key)) {
             std::string& text = lines[i].text;
             text = text.substr(0, text.find('=') + 1) + value;
             replaced = true;
@@ -213,7 +203,7 @@ std::vector<std::string> IniFile::ReadSections() const {
         const Parsed p = Parse(line);
         if (p.kind != Kind::Section) continue;
         bool seen = false;
-        for (const std::string& name : names) seen = seen || SameName(name, p.name);
+        for (const std::string& name : names) seen = seen || SameText(name, p.name);
         if (!seen) names.push_back(p.name);
     }
     return names;
@@ -226,10 +216,10 @@ std::vector<std::string> IniFile::ReadSectionKeys(const std::string& section) co
         const Parsed p = Parse(line);
         if (p.kind == Kind::Section) {
             if (inSection) break;
-            inSection = SameName(p.name, section);
+            inSection = SameText(p.name, section);
         } else if (inSection && p.kind == Kind::Entry) {
             bool seen = false;
-            for (const std::string& name : keys) seen = seen || SameName(name, p.name);
+            for (const std::string& name : keys) seen = seen || SameText(name, p.name);
             if (!seen) keys.push_back(p.name);
         }
     }

@@ -11,17 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/incString.h"
 #include "config/GlobalVar.h"
 
 namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(x) == AsciiLower(y);
-           });
-}
 
 // Replaces every occurrence of `pattern` (an ASCII placeholder, any letter
 // case) scanning left to right; inserted text is not scanned again.
@@ -29,7 +22,7 @@ std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view pattern
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (text.size() - i >= pattern.size() && EqualsIgnoreCase(text.substr(i, pattern.size()), pattern)) {
+        if (text.size() - i >= pattern.size() && SameText(text.substr(i, pattern.size()), pattern)) {
             out += value;
             i += pattern.size();
         } else {
@@ -38,8 +31,6 @@ std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view pattern
     }
     return out;
 }
-
-constexpr char kHex[] = "0123456789ABCDEF";
 
 // The first line of a small sysfs file, without its line break.
 std::optional<std::string> ReadLine(const std::filesystem::path& path) {
@@ -68,8 +59,8 @@ std::optional<long> ReadNumber(const std::filesystem::path& path) {
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = AsciiLower(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -106,8 +97,7 @@ std::string PercentEncode(std::string_view value) {
             out += c;
         } else {
             out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
+            out += HexByte(byte);
         }
     }
     return out;
@@ -148,8 +138,7 @@ std::string GetMacAddress(const std::string& sysfsRoot) {
         std::string out;
         for (unsigned char b : *mac) {
             if (!out.empty()) out += '-';
-            out += kHex[b >> 4];
-            out += kHex[b & 0x0F];
+            out += HexByte(b);
         }
         return out;
     }

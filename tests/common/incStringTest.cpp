@@ -44,3 +44,12 @@ TEST(CountChar, CountsExactBytes) {
     EXPECT_EQ(CountChar("ABC", 'a'), 0);
     EXPECT_EQ(CountChar("aAa", 'a'), 2);
 }
+
+TEST(SameText, IgnoresAsciiCaseOnly) {
+    EXPECT_TRUE(SameText("Checkbadge", "CheckBadge"));
+    EXPECT_TRUE(SameText("$TRSN$", "$trsn$"));
+    EXPECT_FALSE(SameText("abc", "abcd"));
+    EXPECT_FALSE(SameText("\xE0", "\xC0"));  // accented letters are compared as they are
+    EXPECT_EQ(HexByte(0x0A), "0A");
+    EXPECT_EQ(HexByte(0xFF), "FF");
+}
