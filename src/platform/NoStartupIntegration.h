@@ -9,4 +9,5 @@ class NoStartupIntegration final : public StartupIntegration {
 public:
     void SetAutoRun(bool) override {}
     void SetSendTasks(bool) override {}
+    bool HasAutoRunEntry() override { return false; }
 };

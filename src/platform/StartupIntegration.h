@@ -6,4 +6,6 @@ public:
     virtual ~StartupIntegration() = default;
     virtual void SetAutoRun(bool enabled) = 0;
     virtual void SetSendTasks(bool enabled) = 0;
+    // True when the start-with-session entry exists and names a program.
+    virtual bool HasAutoRunEntry() = 0;
 };

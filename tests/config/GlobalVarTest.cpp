@@ -19,6 +19,7 @@ struct RecordingStartup : StartupIntegration {
     std::vector<std::string> calls;
     void SetAutoRun(bool enabled) override { calls.push_back("SetAutoRun(" + std::to_string(enabled) + ")"); }
     void SetSendTasks(bool enabled) override { calls.push_back("SetSendTasks(" + std::to_string(enabled) + ")"); }
+    bool HasAutoRunEntry() override { return false; }
 };
 
 InstallationSettings TestInstallation() {

@@ -54,6 +54,7 @@ Result Config(const std::vector<std::string>& args) { return RunTool(QUORVEL_CON
 struct NoStartup : StartupIntegration {
     void SetAutoRun(bool) override {}
     void SetSendTasks(bool) override {}
+    bool HasAutoRunEntry() override { return false; }
 };
 
 std::string SetupIni() { return GetUserDataDir() + "/setup.ini"; }

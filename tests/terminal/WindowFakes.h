@@ -14,4 +14,5 @@ public:
     int calls = 0;
     void SetAutoRun(bool) override { ++calls; }
     void SetSendTasks(bool) override { ++calls; }
+    bool HasAutoRunEntry() override { return false; }
 };
