@@ -20,6 +20,15 @@ std::string HomeDir() {
     return "/";
 }
 
+// An XDG base folder: the variable when it holds an absolute path, else the
+// fallback below the home folder; no final "/".
+std::string XdgBaseDir(const char* name, const char* belowHome) {
+    const char* value = std::getenv(name);
+    std::string base = (value && value[0] == '/') ? std::string(value) : HomeDir() + belowHome;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base;
+}
+
 // Creates every missing level of a folder path, private to the user.
 void MakeFolders(const std::string& path) {
     for (std::size_t pos = 1; pos <= path.size(); ++pos) {
@@ -59,10 +68,11 @@ bool IsFileWritable(const std::string& path) {
 std::string GetUserDataDir() {
     // The base folder always exists on the original platform; here a fresh
     // account may lack it, so it is made as the XDG base-directory rules ask.
-    std::string base = EnvOr("XDG_DATA_HOME", HomeDir() + "/.local/share");
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string base = XdgBaseDir("XDG_DATA_HOME", "/.local/share");
     MakeFolders(base);
     std::string dir = base + "/" + kAppTitle;
     ::mkdir(dir.c_str(), 0700);
     return dir;
 }
+
+std::string GetUserConfigDir() { return XdgBaseDir("XDG_CONFIG_HOME", "/.config"); }

@@ -17,8 +17,13 @@ bool IsFilePresent(const std::string& path);
 bool IsFileWritable(const std::string& path);
 
 // The per-user data folder ($XDG_DATA_HOME or ~/.local/share, + "/Quorvel"),
-// created when missing, without a final "/".
+// created when missing, without a final "/". A relative $XDG_DATA_HOME is
+// ignored, as the XDG base-directory rules ask.
 std::string GetUserDataDir();
+
+// The per-user configuration folder ($XDG_CONFIG_HOME or ~/.config; a relative
+// value is ignored), without a final "/". Not created.
+std::string GetUserConfigDir();
 
 // The application title; it is also the name of the per-user data folder.
 inline constexpr const char* kAppTitle = "Quorvel";

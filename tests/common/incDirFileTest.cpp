@@ -76,3 +76,18 @@ TEST(GetUserDataDir, FallsBackToHomeAndMakesAMissingBase) {
     EXPECT_EQ(GetUserDataDir(), home + "/.local/share/Quorvel");
     EXPECT_TRUE(fs::is_directory(home + "/.local/share/Quorvel"));
 }
+
+TEST(XdgBaseFolders, ARelativeOrEmptyValueIsIgnored) {
+    const std::string home = std::getenv("HOME");
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(GetUserConfigDir(), config);
+    for (const char* value : {"relative/data", "", "./x"}) {
+        SCOPED_TRACE(value);
+        setenv("XDG_DATA_HOME", value, 1);
+        setenv("XDG_CONFIG_HOME", value, 1);
+        EXPECT_EQ(GetUserDataDir(), home + "/.local/share/Quorvel");
+        EXPECT_EQ(GetUserConfigDir(), home + "/.config");
+    }
+    setenv("XDG_CONFIG_HOME", "/abs/cfg/", 1);
+    EXPECT_EQ(GetUserConfigDir(), "/abs/cfg");
+}
