@@ -1,21 +1,34 @@
 #include "common/DateTime.h"
 #include "common/incDirFile.h"
 #include "config/Installation.h"
+#include "platform/CrontabScheduler.h"
 #include "platform/ErrorDispatcher.h"
+#include "platform/LinuxStartupIntegration.h"
 #include "platform/NetworkWorker.h"
-#include "platform/NoStartupIntegration.h"
 #include "platform/QtDialogs.h"
+#include "platform/SingleInstance.h"
+#include "platform/XdgAutostart.h"
 #include "serverlink/untHTTP.h"
 #include "terminal/BadgeLookup.h"
+#include "terminal/StartWithoutWindow.h"
 #include "terminal/frmEsitoTimbro.h"
 #include "terminal/untMain.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <exception>
+#include <iostream>
 #include <optional>
 
 int main(int argc, char** argv) {
+    // One terminal per user. A start without a display, or while the user's
+    // terminal runs, only sends the transactions file and ends.
+    if (!HasDisplay()) return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr);
+    SingleInstanceLock instance(GetUserDataDir() + "/terminal.lock");
+    if (instance.HeldByAnother())
+        return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr);
+
     QApplication app(argc, argv);
     // The title names the per-user data folder too. No display name: Qt would
     // append it to every window caption that does not already end with it.
@@ -35,7 +48,10 @@ int main(int argc, char** argv) {
     SystemClock clock;
     CurlHttpClient http;
     NetworkWorker network;
-    NoStartupIntegration startup;  // INTERIM, see its header
+    std::string program = RunningProgramPath();
+    if (program.empty()) program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    CrontabScheduler scheduler;  // "crontab" looked up on PATH; joined after the windows are gone
+    LinuxStartupIntegration startup(program, XdgAutostart(GetUserConfigDir() + "/autostart", program), scheduler);
 
     // Each window is created once, in this order, and lives until the end.
     TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs)});

@@ -1,0 +1,54 @@
+#pragma once
+// The scheduled tasks in the current user's crontab. Each task text is
+// applied to the table in order, one line per task, tagged with the task
+// name ("... # Quorvel task send_trsn_6h"); every other line is kept byte
+// for byte. A logon schedule becomes "@reboot", every 360 minutes
+// "0 */6 * * *"; the line runs '<program path>' ciao.
+//
+// The crontab program ("crontab -l" to read, "crontab -" to install) runs on
+// a worker thread of this object, never awaited by the caller, and only when
+// the table has to change: after the first reading the table is remembered,
+// so asking again for what it already holds starts no process. Without a
+// crontab program nothing changes and nothing is reported.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/incTask.h"
+
+class CrontabScheduler final : public TaskScheduler {
+public:
+    // crontabProgram: a path, or a name looked up on PATH at each start.
+    explicit CrontabScheduler(std::string crontabProgram = "crontab");
+    // Finishes the work already asked for, then ends the worker.
+    ~CrontabScheduler() override;
+    CrontabScheduler(const CrontabScheduler&) = delete;
+    CrontabScheduler& operator=(const CrontabScheduler&) = delete;
+
+    void Apply(std::vector<std::string> parameterTexts) override;
+
+    // Blocks until every Apply so far has been carried out (tests).
+    void WaitUntilIdle();
+
+private:
+    void Work();
+    void Carry(const std::vector<std::string>& texts);
+
+    std::string program_;
+    std::optional<std::string> known_;  // the table as last read or installed; worker only
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<std::string>> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+// The crontab text after one task text is applied to it; the table itself
+// when the text is not one the scheduler understands.
+std::string ApplyTaskText(const std::string& crontab, const std::string& parameterText);

@@ -1,0 +1,113 @@
+#include "platform/RunProgram.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "common/AtomicFile.h"
+
+extern char** environ;
+
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { Close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    void Close() { Reset(); }
+
+private:
+    int fd_;
+};
+
+bool MakePipe(Fd& read, Fd& write) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    read.Reset(fds[0]);
+    write.Reset(fds[1]);
+    return true;
+}
+
+// Reads both outputs until they close or the deadline passes.
+bool Collect(int outFd, int errFd, std::string& out, std::string& err, std::chrono::steady_clock::time_point deadline) {
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open = 2;
+    char buffer[4096];
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                fds[i].fd = -1;
+                --open;
+            } else {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input, int timeoutSeconds) {
+    ProgramResult result;
+    if (argv.empty()) return result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+
+    // The input waits in an anonymous file: the program reads it at its own
+    // pace, and a program that stops reading early cannot block us.
+    Fd in(::memfd_create("quorvel-input", MFD_CLOEXEC));
+    if (in.get() < 0 || !WriteAll(in.get(), input) || ::lseek(in.get(), 0, SEEK_SET) != 0) return result;
+    Fd outRead, outWrite, errRead, errWrite;
+    if (!MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite)) return result;
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, in.get(), STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, outWrite.get(), STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, errWrite.get(), STDERR_FILENO);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return result;
+    result.started = true;
+    outWrite.Close();
+    errWrite.Close();
+    in.Close();
+
+    const bool finished = Collect(outRead.get(), errRead.get(), result.out, result.err, deadline);
+    if (!finished) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (finished && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    return result;
+}
