@@ -24,10 +24,13 @@
 int main(int argc, char** argv) {
     // One terminal per user. A start without a display, or while the user's
     // terminal runs, only sends the transactions file and ends.
-    if (!HasDisplay()) return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr);
-    SingleInstanceLock instance(GetUserDataDir() + "/terminal.lock");
-    if (instance.HeldByAnother())
+    // Nothing is shown then: a failure goes to standard error.
+    const auto sendWithoutWindow = [] {
         return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr);
+    };
+    if (!HasDisplay()) return sendWithoutWindow();
+    SingleInstanceLock instance(GetUserDataDir() + "/terminal.lock");  // held until the program ends
+    if (instance.HeldByAnother()) return sendWithoutWindow();
 
     QApplication app(argc, argv);
     // The title names the per-user data folder too. No display name: Qt would

@@ -1,0 +1,197 @@
+// The real program started twice for one user, and started without a
+// display: the extra start sends the transactions file by FTP and ends.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Hermetic.h"
+#include "LocalFtpServer.h"
+#include "config/GlobalVar.h"
+#include "config/Installation.h"
+#include "platform/StartupIntegration.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUser[] = "clock";
+const char kPassword[] = "secret";
+const char kPunches[] = "20261214,080709,1,000,42,00,0,1,000123,00-1A-2B-3C-4D-5E\r\n";
+
+struct NoStartup final : StartupIntegration {
+    void SetAutoRun(bool) override {}
+    void SetSendTasks(bool) override {}
+    bool HasAutoRunEntry() override { return false; }
+};
+
+// Polls until `done` holds; false after a minute.
+bool WaitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+class OneTerminalTest : public testing::Test {
+protected:
+    OneTerminalTest()
+        : root_(std::getenv("TMPDIR")),
+          ftpHome_(MakeFolder(root_ + "/ftp-home")),
+          bin_(MakeFolder(root_ + "/bin")),
+          server_(ftpHome_, root_ + "/ftp.log", kUser, kPassword) {
+        fs::create_directories(ftpHome_ + "/in");
+        // The program's crontab is the stand-in, never the machine's.
+        fs::copy_file(CRONTAB_STANDIN, bin_ + "/crontab");
+        fs::permissions(bin_ + "/crontab", fs::perms::owner_all);
+
+        // Offline terminal on the PC clock: no server is contacted but FTP.
+        LoadGlobalVar(g_, InstallationSettings{});
+        g_.PrimoAvvio = false;
+        g_.Modalita = 2;
+        g_.OrigineTime = 0;
+        g_.OrigineTimeServer = g_.Master = "http://127.0.0.1:1";
+        g_.ExportFTP = true;
+        g_.Host = "127.0.0.1";
+        g_.Port = server_.port();
+        g_.Username = kUser;
+        g_.Password = kPassword;
+        g_.Timeout = 10;
+        g_.Dir = "in";
+        g_.Seriale = "000123";
+        g_.AutoRun = true;
+        g_.SendTrsn = true;
+        Save();
+    }
+    ~OneTerminalTest() override {
+        for (pid_t pid : started_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    static std::string MakeFolder(const std::string& path) {
+        fs::create_directories(path);
+        return path;
+    }
+    void Save() {
+        NoStartup none;
+        SaveGlobalVar(g_, none);
+    }
+
+    // Starts the program with this test's HOME and XDG folders, the stand-in
+    // crontab first on PATH, offscreen or with no display at all.
+    pid_t Start(bool display) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string var = *e;
+            const std::string name = var.substr(0, var.find('='));
+            if (name != "PATH" && name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM")
+                env.push_back(var);
+        }
+        env.push_back("PATH=" + bin_ + ":" + std::getenv("PATH"));
+        if (display) env.push_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<char*> envp;
+        for (std::string& var : env) envp.push_back(var.data());
+        envp.push_back(nullptr);
+        const std::string errFile = root_ + "/stderr-" + std::to_string(starts_++);
+        char* argv[] = {const_cast<char*>(QUORVEL_PROGRAM), nullptr};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, STDERR_FILENO);
+            ::execve(argv[0], argv, envp.data());
+            ::_exit(127);
+        }
+        started_.push_back(pid);
+        return pid;
+    }
+    // Standard error of the n-th start of this test.
+    std::string Stderr(int start) const { return ReadFileBytes(root_ + "/stderr-" + std::to_string(start)); }
+
+    // The exit status once the process ended by itself; -1 when it did not
+    // end within a minute.
+    int ExitStatus(pid_t pid) {
+        int status = 0;
+        if (!WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) return -1;
+        std::erase(started_, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool Running(pid_t pid) const { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    // The files on the server, each with its contents.
+    std::vector<std::string> Uploaded() const {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(ftpHome_ + "/in")) files.push_back(ReadFileBytes(entry.path()));
+        return files;
+    }
+
+    std::string root_;
+    std::string ftpHome_;
+    std::string bin_;
+    LocalFtpServer server_;
+    GlobalVar g_;
+    std::vector<pid_t> started_;  // still to be ended
+    int starts_ = 0;
+};
+
+TEST_F(OneTerminalTest, SecondStartSendsByFtpAndEndsWhileTheFirstKeepsRunning) {
+    const pid_t first = Start(true);
+    // The first terminal is up once its own start-up sending is over (it had
+    // no file to send) and its saved settings reached crontab and autostart.
+    const std::string program = QUORVEL_PROGRAM;
+    ASSERT_TRUE(WaitFor([&] { return server_.ReceivedLine("QUIT") || !Running(first); }));
+    ASSERT_TRUE(Running(first)) << Stderr(0);
+    ASSERT_TRUE(WaitFor([&] {
+        return fs::exists(bin_ + "/table") &&
+               ReadFileBytes(bin_ + "/table").find("@reboot '" + program + "' ciao # Quorvel task send_trsn_6h\n") !=
+                   std::string::npos;
+    }));
+    EXPECT_EQ(ReadFileBytes(std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/Quorvel.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Quorvel\nExec=" + program + "\n");
+    EXPECT_TRUE(Uploaded().empty());
+
+    WriteFileBytes(g_.PathTrsn, kPunches);
+    const pid_t second = Start(true);
+    EXPECT_EQ(ExitStatus(second), 0) << Stderr(1);
+    EXPECT_EQ(Uploaded(), std::vector<std::string>{kPunches});
+    // The running terminal's refresh may create the file again, empty.
+    EXPECT_TRUE(!fs::exists(g_.PathTrsn) || ReadFileBytes(g_.PathTrsn).empty());
+    EXPECT_TRUE(Running(first));
+}
+
+TEST_F(OneTerminalTest, StartWithoutDisplaySendsAndEnds) {
+    WriteFileBytes(g_.PathTrsn, kPunches);
+    EXPECT_EQ(ExitStatus(Start(false)), 0) << Stderr(0);
+    EXPECT_EQ(Uploaded(), std::vector<std::string>{kPunches});
+    EXPECT_FALSE(fs::exists(g_.PathTrsn));
+    // No window, so no settings saved: neither autostart nor crontab touched.
+    EXPECT_FALSE(fs::exists(bin_ + "/calls"));
+    EXPECT_FALSE(fs::exists(std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart"));
+
+    // A failed sending says why on standard error and keeps the file.
+    g_.Password = "wrong";
+    Save();
+    WriteFileBytes(g_.PathTrsn, kPunches);
+    EXPECT_EQ(ExitStatus(Start(false)), 1);
+    EXPECT_NE(Stderr(1).find("Quorvel: "), std::string::npos) << Stderr(1);
+    EXPECT_EQ(ReadFileBytes(g_.PathTrsn), kPunches);
+}
+
+}  // namespace
