@@ -113,8 +113,8 @@ std::string WithoutTask(const std::string& crontab, const std::string& name) {
     return kept;
 }
 
-}  // namespace
-
+// The table after one task text is applied to it; the table itself when the
+// text is not one of the shapes above.
 std::string ApplyTaskText(const std::string& crontab, const std::string& parameterText) {
     const std::optional<Task> task = ParseTask(parameterText);
     if (!task) return crontab;
@@ -125,6 +125,8 @@ std::string ApplyTaskText(const std::string& crontab, const std::string& paramet
     if (!table.empty() && table.back() != '\n') table += '\n';
     return table + line + "\n";
 }
+
+}  // namespace
 
 CrontabScheduler::CrontabScheduler(std::string crontabProgram)
     : program_(std::move(crontabProgram)), worker_([this] { Work(); }) {}

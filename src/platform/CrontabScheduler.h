@@ -48,7 +48,3 @@ private:
     bool stopping_ = false;
     std::thread worker_;
 };
-
-// The crontab text after one task text is applied to it; the table itself
-// when the text is not one the scheduler understands.
-std::string ApplyTaskText(const std::string& crontab, const std::string& parameterText);
