@@ -174,7 +174,7 @@ void CrontabScheduler::Carry(const std::vector<std::string>& texts) {
         for (const std::string& text : texts) table = ApplyTaskText(table, text);
         return table;
     };
-    if (known_ && applyAll(*known_) == *known_) return;
+    if (failed_ || (known_ && applyAll(*known_) == *known_)) return;
 
     // Read afresh before a change: the user may have edited the table since.
     const ProgramResult listed = RunProgram({program_, "-l"}, "");
@@ -184,12 +184,13 @@ void CrontabScheduler::Carry(const std::vector<std::string>& texts) {
     } else if (listed.out.empty() && listed.err.find("no crontab for") != std::string::npos) {
         known_ = std::string();
     } else {
-        known_.reset();  // unreadable: never replace a table we could not read
+        // Never replace a table that could not be read; and do not ask again
+        // at every save of this run (a user that may not use cron, say).
+        failed_ = true;
         return;
     }
     const std::string wanted = applyAll(*known_);
     if (wanted == *known_) return;
-    const ProgramResult installed = RunProgram({program_, "-"}, wanted);
-    if (installed.exitStatus == 0) known_ = wanted;
-    else known_.reset();
+    if (RunProgram({program_, "-"}, wanted).exitStatus == 0) known_ = wanted;
+    else failed_ = true;
 }

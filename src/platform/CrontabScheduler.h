@@ -9,7 +9,8 @@
 // a worker thread of this object, never awaited by the caller, and only when
 // the table has to change: after the first reading the table is remembered,
 // so asking again for what it already holds starts no process. Without a
-// crontab program nothing changes and nothing is reported.
+// crontab program nothing changes and nothing is reported; after a reading
+// or an installing that failed, nothing more is tried until the next run.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -39,7 +40,10 @@ private:
     void Carry(const std::vector<std::string>& texts);
 
     std::string program_;
-    std::optional<std::string> known_;  // the table as last read or installed; worker only
+    // Worker only: the table as last read or installed; a failed reading or
+    // installing ends the work of this run.
+    std::optional<std::string> known_;
+    bool failed_ = false;
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -132,6 +132,8 @@ TEST_F(CrontabTest, UnreadableTableOrNoCrontabProgramChangesNothing) {
         Apply(scheduler, true);
         EXPECT_EQ(TakeCalls(), std::vector<std::string>{"-l"});  // never "-" over a table it could not read
         EXPECT_EQ(Table(), kForeign);
+        Apply(scheduler, true);  // nor asked again at every save
+        EXPECT_EQ(TakeCalls(), std::vector<std::string>{});
     }
     fs::remove(bin_ + "/unreadable");
     CrontabScheduler missing(bin_ + "/no-such-crontab");
