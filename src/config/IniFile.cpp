@@ -1,5 +1,6 @@
 #include "config/IniFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
@@ -71,8 +72,12 @@ Parsed Parse(std::string_view line) {
 std::vector<Line> SplitLines(std::string_view bytes) {
     std::vector<Line> lines;
     std::size_t pos = bytes.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+    // The next CR and the next LF, each found again (memchr) once passed.
+    std::size_t cr = bytes.find('\r', pos), lf = bytes.find('\n', pos);
     while (pos < bytes.size()) {
-        const std::size_t end = bytes.find_first_of("\r\n", pos);
+        if (cr < pos) cr = bytes.find('\r', pos);
+        if (lf < pos) lf = bytes.find('\n', pos);
+        const std::size_t end = std::min(cr, lf);
         if (end == std::string_view::npos) {
             lines.push_back({pos, bytes.size(), bytes.size()});
             break;
