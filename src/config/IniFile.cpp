@@ -144,9 +144,13 @@ IniFile::IniFile(IniFile&& other) noexcept
     : path_(std::move(other.path_)),
       content_(std::move(other.content_)),
       unreadable_(other.unreadable_),
-      pending_(std::exchange(other.pending_, false)) {}
+      pending_(std::exchange(other.pending_, false)),
+      failed_(other.failed_) {}
 
 IniFile::~IniFile() {
+    // After a failed UpdateFile the caller has been told that the file was not
+    // written; writing it now, behind that report, would contradict it.
+    if (failed_) return;
     try {
         UpdateFile();
     } catch (...) {
@@ -236,10 +240,12 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
 
 void IniFile::UpdateFile() {
     if (!pending_) return;
+    failed_ = true;  // until the file has been replaced
     CheckWritable();
     RemoveStaleTemporaries(path_);
     if (!ReplaceFileAtomically(path_, *content_, 0600)) WriteFailed(path_);
     pending_ = false;
+    failed_ = false;
 }
 
 std::int32_t IniFile::ReadInteger(const std::string& section, const std::string& key, std::int32_t def) const {

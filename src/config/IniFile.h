@@ -39,7 +39,8 @@ public:
 
     explicit IniFile(std::string path);  // the file is not touched
     // Hands pending writes to the file like UpdateFile, but never throws: call
-    // UpdateFile first wherever a failed save must be reported.
+    // UpdateFile first wherever a failed save must be reported. After an
+    // UpdateFile that threw it writes nothing.
     virtual ~IniFile();
     IniFile(IniFile&& other) noexcept;  // the pending writes move along
     IniFile(const IniFile&) = delete;
@@ -58,7 +59,7 @@ public:
 
     // Replaces the file with the pending writes, if there are any. Throws
     // std::runtime_error "Unable to write to <path>" on any failure; the file is
-    // then untouched and the writes stay pending.
+    // then untouched, and the writes stay pending for another UpdateFile only.
     void UpdateFile();
 
     // Built on ReadString/WriteString, so a subclass that changes those two
@@ -88,4 +89,5 @@ private:
     mutable std::optional<std::string> content_;  // loaded at the first use
     mutable bool unreadable_ = false;              // the file exists but could not be read
     bool pending_ = false;                         // content_ holds writes not yet in the file
+    bool failed_ = false;                          // the last UpdateFile threw
 };

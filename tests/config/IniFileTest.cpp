@@ -187,16 +187,20 @@ TEST(IniFile, FailedWritesThrowAndChangeNothing) {
     IniFile ro(readOnly);
     EXPECT_THROW(ro.WriteString("S", "K", "new"), std::runtime_error);
 
-    // A file that became read-only after the first write: the replacement fails.
+    // A file that became read-only after the first write: the replacement
+    // fails, and the object's end does not write behind the caller's back.
     ::chmod(readOnly.c_str(), 0600);
-    IniFile late(readOnly);
-    late.WriteString("S", "K", "new");
-    ::chmod(readOnly.c_str(), 0400);
-    try {
-        late.UpdateFile();
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + readOnly);
+    {
+        IniFile late(readOnly);
+        late.WriteString("S", "K", "new");
+        ::chmod(readOnly.c_str(), 0400);
+        try {
+            late.UpdateFile();
+            FAIL() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + readOnly);
+        }
+        ::chmod(readOnly.c_str(), 0600);
     }
     EXPECT_EQ(ReadFileBytes(readOnly), "[S]\r\nK=old\r\n");
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"setup.ini"});
