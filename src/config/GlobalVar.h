@@ -49,8 +49,8 @@ struct GlobalVar {
 };
 
 // Reads the per-user setup.ini (created empty when missing, read once) into
-// the record, key by key in the record's order. A malformed entry throws; the fields read
-// before it keep their new values, the rest their previous ones.
+// the record, key by key in the record's order. A malformed entry throws; the
+// fields read before it keep their new values, the rest their previous ones.
 void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation);
 
 // Writes the 29 keys to g.PathIni in one replacement of the file, then applies
