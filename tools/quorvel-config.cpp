@@ -99,6 +99,7 @@ int Run(const std::vector<std::string>& args) {
     CheckName(section, "section", "]\r\n");
     CheckName(key, "key", "=\r\n");
     ini.WriteString(section, key, ToFileText(rest[2], "the value"));
+    ini.UpdateFile();
     return 0;
 }
 

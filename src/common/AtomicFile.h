@@ -8,8 +8,14 @@
 
 // Replaces (or creates) the file with `bytes`. An existing file keeps its
 // permission bits; a new one gets `newFileMode`. False on any failure, and
-// the old file is then untouched.
+// the old file is then untouched. The temporary file is ".<name>.XXXXXX" in
+// the same folder, locked (flock) until it has been renamed.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);
+
+// Removes the temporary files that interrupted replacements of `path` left in
+// its folder: regular files named ".<name>.XXXXXX" (six letters or digits),
+// owned by this user and not locked by a replacement still running.
+void RemoveStaleTemporaries(const std::string& path);
 
 // Writes all of `bytes` to a descriptor, retrying short writes.
 bool WriteAll(int fd, std::string_view bytes);

@@ -111,8 +111,10 @@ void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup) {
     ini.WriteString("FTP", "Dir", g.Dir);
 
     ini.WriteBool("Task", "SendTrsn", g.SendTrsn);
+    // One replacement of the file for the whole save; its failure escapes here.
+    ini.UpdateFile();
 
-    // Only after every write succeeded.
+    // Only after the file has been written.
     startup.SetAutoRun(g.AutoRun);
     startup.SetSendTasks(g.SendTrsn);
 }

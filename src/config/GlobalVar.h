@@ -48,12 +48,12 @@ struct GlobalVar {
     bool SendTrsn = false;
 };
 
-// Reads the per-user setup.ini (created empty when missing) into the record,
-// key by key in the record's order. A malformed entry throws; the fields read
-// before it keep their new values, the rest their previous ones.
+// Reads the per-user setup.ini (created empty when missing, read once) into
+// the record, key by key in the record's order. A malformed entry throws; the
+// fields read before it keep their new values, the rest their previous ones.
 void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation);
 
-// Writes the 29 keys to g.PathIni, then applies AutoRun and SendTrsn through
-// the platform. A failed write throws "Unable to write to <path>" and nothing
-// after it happens.
+// Writes the 29 keys to g.PathIni in one replacement of the file, then applies
+// AutoRun and SendTrsn through the platform. A failed write throws "Unable to
+// write to <path>" and nothing after it happens.
 void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup);

@@ -1,10 +1,12 @@
 #include "config/IniFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "common/AtomicFile.h"
 #include "common/incString.h"
@@ -12,91 +14,122 @@
 
 namespace {
 
-// One line of the file: its bytes without the line end, and the line end
-// itself ("\r\n", "\n" or "" for a last line without one).
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// One line of the file as offsets into its bytes: the text [begin, end) and
+// the line end [end, next), empty for a last line without one.
 struct Line {
-    std::string text;
-    std::string eol;
+    std::size_t begin;
+    std::size_t end;
+    std::size_t next;
 };
 
 enum class Kind { Other, Section, Entry };
 
 struct Parsed {
     Kind kind = Kind::Other;
-    std::string name;   // section name or key
-    std::string value;  // entry value
+    std::string_view name;   // section name or key
+    std::string_view value;  // entry value
 };
 
-std::string Trim(std::string_view text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-    return std::string(text.substr(begin, end - begin));
+// The blanks of the Windows profile functions: the C white space and the DOS
+// end-of-file byte.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
-Parsed Parse(const Line& line) {
-    // A line's text ends at its first CR.
-    std::string_view raw(line.text);
-    raw = raw.substr(0, raw.find('\r'));
-    const std::string text = Trim(raw);
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+Parsed Parse(std::string_view line) {
+    const std::string_view text = Trim(line);
     Parsed p;
+    // ";" starts a comment for the Windows functions too. A "#" line is an
+    // entry named "#..." for them and a comment here: the lookups agree, since
+    // no key of ours begins with "#".
     if (text.empty() || text[0] == ';' || text[0] == '#') return p;
     if (text[0] == '[') {
-        p.kind = Kind::Section;
-        p.name = Trim(std::string_view(text).substr(1, text.find(']') - 1));
-        return p;
+        const std::size_t close = text.rfind(']');
+        if (close != std::string_view::npos) {
+            p.kind = Kind::Section;
+            p.name = Trim(text.substr(1, close - 1));
+            return p;
+        }
+        // "[name" without "]" is no header: an ordinary line of the current section.
     }
     const std::size_t eq = text.find('=');
-    if (eq == std::string::npos) return p;
+    if (eq == std::string_view::npos) return p;
     p.kind = Kind::Entry;
-    p.name = Trim(std::string_view(text).substr(0, eq));
-    p.value = Trim(std::string_view(text).substr(eq + 1));
+    p.name = Trim(text.substr(0, eq));
+    p.value = Trim(text.substr(eq + 1));
     return p;
 }
 
-std::vector<Line> SplitLines(const std::string& bytes) {
+// Lines end with CR LF, LF or CR. A byte-order mark at the start belongs to no line.
+std::vector<Line> SplitLines(std::string_view bytes) {
     std::vector<Line> lines;
-    std::size_t pos = 0;
+    std::size_t pos = bytes.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+    // The next CR and the next LF, each found again (memchr) once passed.
+    std::size_t cr = bytes.find('\r', pos), lf = bytes.find('\n', pos);
     while (pos < bytes.size()) {
-        const std::size_t lf = bytes.find('\n', pos);
-        if (lf == std::string::npos) {
-            lines.push_back({bytes.substr(pos), ""});
+        if (cr < pos) cr = bytes.find('\r', pos);
+        if (lf < pos) lf = bytes.find('\n', pos);
+        const std::size_t end = std::min(cr, lf);
+        if (end == std::string_view::npos) {
+            lines.push_back({pos, bytes.size(), bytes.size()});
             break;
         }
-        std::size_t end = lf;
-        if (end > pos && bytes[end - 1] == '\r') --end;
-        lines.push_back({bytes.substr(pos, end - pos), bytes.substr(end, lf + 1 - end)});
-        pos = lf + 1;
+        std::size_t next = end + 1;
+        if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
+        lines.push_back({pos, end, next});
+        pos = next;
     }
     return lines;
 }
 
-// Reads the whole file. False with errno set when it cannot be opened or read.
-bool ReadAll(const std::string& path, std::string& bytes) {
+std::string_view TextOf(std::string_view bytes, const Line& line) {
+    return bytes.substr(line.begin, line.end - line.begin);
+}
+
+// One pair of matching quotes around the whole value is not part of it.
+std::string Unquoted(const std::string& value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// Reads the whole file. Only a regular file is opened (a FIFO would block).
+enum class ReadResult { Read, Missing, Unreadable };
+
+ReadResult ReadAll(const std::string& path, std::string& bytes) {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    if (!S_ISREG(st.st_mode)) return ReadResult::Unreadable;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     char buffer[8192];
-    for (;;) {
+    while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return false;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
         }
-        if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return true;
+    return ok ? ReadResult::Read : ReadResult::Unreadable;
 }
 
-std::vector<Line> LoadLines(const std::string& path) {
-    std::string bytes;
-    if (!ReadAll(path, bytes)) return {};
-    return SplitLines(bytes);
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 [[noreturn]] void WriteFailed(const std::string& path) {
@@ -107,10 +140,50 @@ std::vector<Line> LoadLines(const std::string& path) {
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
+IniFile::IniFile(IniFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      content_(std::move(other.content_)),
+      unreadable_(other.unreadable_),
+      pending_(std::exchange(other.pending_, false)),
+      failed_(other.failed_) {}
+
+IniFile::~IniFile() {
+    // After a failed UpdateFile the caller has been told that the file was not
+    // written; writing it now, behind that report, would contradict it.
+    if (failed_) return;
+    try {
+        UpdateFile();
+    } catch (...) {
+        // A destructor must not throw; callers that report a failed save
+        // call UpdateFile themselves before this.
+    }
+}
+
+const std::string& IniFile::Content() const {
+    if (!content_) {
+        std::string bytes;
+        unreadable_ = ReadAll(path_, bytes) == ReadResult::Unreadable;
+        content_ = std::move(bytes);
+    }
+    return *content_;
+}
+
+void IniFile::CheckWritable() const {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {
+        if (unreadable_ || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) WriteFailed(path_);
+        return;
+    }
+    const std::size_t slash = path_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash == 0 ? 1 : slash);
+    if (errno != ENOENT || !IsFolder(folder)) WriteFailed(path_);
+}
+
 bool IniFile::FindEntry(const std::string& section, const std::string& key, std::string& value) const {
+    const std::string& bytes = Content();
     bool inSection = false;
-    for (const Line& line : LoadLines(path_)) {
-        const Parsed p = Parse(line);
+    for (const Line& line : SplitLines(bytes)) {
+        const Parsed p = Parse(TextOf(bytes, line));
         if (p.kind == Kind::Section) {
             if (inSection) return false;  // only the first matching section counts
             inSection = SameText(p.name, section);
@@ -124,59 +197,55 @@ bool IniFile::FindEntry(const std::string& section, const std::string& key, std:
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
     std::string value;
-    if (!FindEntry(section, key, value)) value = def;
+    value = FindEntry(section, key, value) ? Unquoted(value) : def;
     if (value.size() > kMaxValueLength) value.resize(kMaxValueLength);
     return value;
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    struct stat st {};
-    const bool existed = ::stat(path_.c_str(), &st) == 0;
-    if (existed && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)) WriteFailed(path_);
-    if (!existed && errno != ENOENT) WriteFailed(path_);
+    const std::string& bytes = Content();
+    if (!pending_) CheckWritable();
+    const std::vector<Line> lines = SplitLines(bytes);
 
-    std::vector<Line> lines;
-    if (existed) {
-        std::string bytes;
-        if (!ReadAll(path_, bytes)) WriteFailed(path_);
-        lines = SplitLines(bytes);
-    }
-
-    // Locate the first matching section: its header line and the line after
-    // its last non-blank line.
-    std::size_t header = lines.size(), insertAt = lines.size();
-    bool replaced = false;
-    for (std::size_t i = 0; i < lines.size() && !replaced; ++i) {
-        const Parsed p = Parse(lines[i]);
+    // Find the first matching section and the line after its last non-blank line.
+    bool found = false;
+    std::size_t insertAt = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view text = TextOf(bytes, lines[i]);
+        const Parsed p = Parse(text);
         if (p.kind == Kind::Section) {
-            if (header != lines.size()) break;
-            if (SameText(p.name, section)) {
-                header = i;
-                insertAt = i + 1;
-            }
+            if (found) break;
+            found = SameText(p.name, section);
+            if (found) insertAt = i + 1;
             continue;
         }
-        if (header == lines.size()) continue;
+        if (!found) continue;
         if (p.kind == Kind::Entry && SameText(p.name, key)) {
-            std::string& text = lines[i].text;
-            text = text.substr(0, text.find('=') + 1) + value;
-            replaced = true;
-        } else if (!Trim(lines[i].text).empty()) {
-            insertAt = i + 1;
+            // In place: the line's own text up to its "=" stays.
+            const std::size_t from = lines[i].begin + text.find('=') + 1;
+            content_->replace(from, lines[i].end - from, value);
+            pending_ = true;
+            return;
         }
+        if (!Trim(text).empty()) insertAt = i + 1;
     }
 
-    if (!replaced) {
-        std::vector<Line> added;
-        if (header == lines.size()) added.push_back({"[" + section + "]", "\r\n"});
-        added.push_back({key + "=" + value, "\r\n"});
-        if (insertAt > 0 && lines[insertAt - 1].eol.empty()) lines[insertAt - 1].eol = "\r\n";
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
-    }
+    std::string added;
+    if (insertAt > 0 && lines[insertAt - 1].end == lines[insertAt - 1].next) added = "\r\n";  // a last line without end
+    if (!found) added += "[" + section + "]\r\n";
+    added += key + "=" + value + "\r\n";
+    content_->insert(insertAt < lines.size() ? lines[insertAt].begin : bytes.size(), added);
+    pending_ = true;
+}
 
-    std::string bytes;
-    for (const Line& line : lines) bytes += line.text + line.eol;
-    if (!ReplaceFileAtomically(path_, bytes, 0600)) WriteFailed(path_);
+void IniFile::UpdateFile() {
+    if (!pending_) return;
+    failed_ = true;  // until the file has been replaced
+    CheckWritable();
+    RemoveStaleTemporaries(path_);
+    if (!ReplaceFileAtomically(path_, *content_, 0600)) WriteFailed(path_);
+    pending_ = false;
+    failed_ = false;
 }
 
 std::int32_t IniFile::ReadInteger(const std::string& section, const std::string& key, std::int32_t def) const {
@@ -198,29 +267,31 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
 }
 
 std::vector<std::string> IniFile::ReadSections() const {
+    const std::string& bytes = Content();
     std::vector<std::string> names;
-    for (const Line& line : LoadLines(path_)) {
-        const Parsed p = Parse(line);
+    for (const Line& line : SplitLines(bytes)) {
+        const Parsed p = Parse(TextOf(bytes, line));
         if (p.kind != Kind::Section) continue;
         bool seen = false;
         for (const std::string& name : names) seen = seen || SameText(name, p.name);
-        if (!seen) names.push_back(p.name);
+        if (!seen) names.emplace_back(p.name);
     }
     return names;
 }
 
 std::vector<std::string> IniFile::ReadSectionKeys(const std::string& section) const {
+    const std::string& bytes = Content();
     std::vector<std::string> keys;
     bool inSection = false;
-    for (const Line& line : LoadLines(path_)) {
-        const Parsed p = Parse(line);
+    for (const Line& line : SplitLines(bytes)) {
+        const Parsed p = Parse(TextOf(bytes, line));
         if (p.kind == Kind::Section) {
             if (inSection) break;
             inSection = SameText(p.name, section);
         } else if (inSection && p.kind == Kind::Entry) {
             bool seen = false;
             for (const std::string& name : keys) seen = seen || SameText(name, p.name);
-            if (!seen) keys.push_back(p.name);
+            if (!seen) keys.emplace_back(p.name);
         }
     }
     return keys;

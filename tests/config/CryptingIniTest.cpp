@@ -114,6 +114,7 @@ TEST(TCryptingIni, WithoutKeyIsPlainWithKeyEveryValueIsScrambled) {
     ini.WriteString("B", "Other", "hello");
     ini.WriteInteger("A", "Int", -30);
     ini.WriteBool("A", "Bool", true);
+    ini.UpdateFile();
     const IniFile raw(Path());
     EXPECT_EQ(raw.ReadString("A", "Text", ""), ScrambleString("hello", kCryptingIniKey));
     EXPECT_EQ(raw.ReadString("B", "Other", ""), raw.ReadString("A", "Text", ""));  // same value, same text
@@ -134,6 +135,7 @@ TEST(TCryptingIni, EmptyEntryAgainstMissingEntry) {
     ini.WriteString("S", "Text", "");
     ini.WriteString("S", "Int", "");
     ini.WriteString("S", "Bool", "");
+    ini.UpdateFile();
     EXPECT_EQ(IniFile(Path()).ReadString("S", "Text", "def"), "");  // stored as an empty entry
 
     EXPECT_EQ(ini.ReadString("S", "Text", "def"), "");

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Hermetic.h"
 #include "common/incDirFile.h"
@@ -36,6 +40,49 @@ std::string SetupIni() { return DataDir() + "/setup.ini"; }
 const char* const kOnlineMessage =
     "zep_onlinemsg.php?trsn=$trsn$&id=$id$&mac=$mac$&date=$date$&time=$time$&archivio=$archivio$"
     "&procedura=onlinemsg&tipo_responso=2";
+
+std::string Fixture(const std::string& name) { return std::string(QUORVEL_CONFIG_FIXTURES) + "/" + name; }
+
+std::vector<std::string> FolderEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A record in which every field differs from its default, saved to pathIni.
+GlobalVar NonDefaultSettings(const std::string& pathIni) {
+    GlobalVar g;
+    g.PrimoAvvio = false;
+    g.Seriale = "T\xE9-01";
+    g.OrigineTime = 0;
+    g.OrigineTimeServer = "http://time.example.test/t.php";
+    g.Modalita = 2;
+    g.ConnessioneOnline = 3;
+    g.AutoRun = false;
+    g.Record = "aaaammgg,hhiiss";
+    g.ScartoEntrata = -30;
+    g.ScartoUscita = 15;
+    g.DirIni = "/srv/q";
+    g.PathIni = pathIni;
+    g.DirTrsn = "/srv/q/t";
+    g.PathTrsn = "/srv/q/t/transactions.txt";
+    g.DirBadge = "/srv/q/b";
+    g.PathBadge = "/srv/q/b/badge.txt";
+    g.CheckBadge = false;
+    g.Master = "http://master.example.test";
+    g.OnlineMessage = "msg.php?id=$id$";
+    g.Database = "ARCH";
+    g.ExportFTP = false;
+    g.Host = "ftp.example.test";
+    g.Port = 2121;
+    g.Username = "user";
+    g.Password = "s3cret!";
+    g.Timeout = 5;
+    g.PassiveMode = true;
+    g.Dir = "in";
+    g.SendTrsn = true;
+    return g;
+}
 
 // Loads and saves once on a fresh machine, as the main window does at start.
 GlobalVar FirstStart() {
@@ -145,6 +192,7 @@ TEST(GlobalVar, EmptyEntriesAndHandWrittenForms) {
     raw.WriteString("FTP", "Port", "");
     raw.WriteString("FTP", "PassiveMode", ScrambleString("-1", kCryptingIniKey));
     raw.WriteString("Generale", "init_test", ScrambleString("1", kCryptingIniKey));
+    raw.UpdateFile();
     GlobalVar g;
     LoadGlobalVar(g, TestInstallation());
     EXPECT_EQ(g.Master, "");  // empty text entry: empty, not the default
@@ -213,4 +261,74 @@ TEST(GlobalVar, LoadAlwaysReadsThePerUserFile) {
     LoadGlobalVar(loaded, TestInstallation());
     EXPECT_EQ(loaded.Seriale, "");
     EXPECT_EQ(loaded.PathIni, SetupIni());
+}
+
+// The expected bytes were produced by the save that replaced the file once per
+// key; saving in one replacement must give the same file.
+TEST(GlobalVar, SaveOverAHandEditedFileGivesTheSameBytesAsEver) {
+    const std::string path = GetTempDirectory() + "setup.ini";
+    WriteFileBytes(path, ReadFileBytes(Fixture("setup-handedited.ini")));
+    RecordingStartup startup;
+    SaveGlobalVar(NonDefaultSettings(path), startup);
+    std::string expected = ReadFileBytes(Fixture("setup-handedited-saved.ini"));
+    expected.replace(expected.find("@PATHINI@"), 9, ScrambleString(path, kCryptingIniKey));
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+// A second process saves in a loop and is killed at varied moments: the file
+// always holds one whole save, and the next save clears what the killed one left.
+TEST(GlobalVar, AKilledSaveLeavesAllOldOrAllNewSettings) {
+    const std::string dir = GetTempDirectory() + "kill";
+    fs::create_directory(dir);
+    const std::string path = dir + "/setup.ini";
+    const GlobalVar a = NonDefaultSettings(path);
+    GlobalVar b = a;
+    b.Seriale = "T02";
+    b.Host = "ftp://other.example.test";
+    b.Password = "another secret";
+    b.Dir = "out";
+    RecordingStartup startup;
+    SaveGlobalVar(a, startup);
+    const std::string bytesA = ReadFileBytes(path);
+    SaveGlobalVar(b, startup);
+    const std::string bytesB = ReadFileBytes(path);
+    ASSERT_NE(bytesA, bytesB);
+
+    int interrupted = 0;
+    for (int round = 0; round < 60; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            RecordingStartup ignored;
+            try {
+                for (int i = 0; i < 100000; ++i) {  // bounded, should the parent die
+                    SaveGlobalVar(i % 2 == 0 ? a : b, ignored);
+                    if (i == 0) ::close(ready[1]);
+                    ignored.calls.clear();
+                }
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 0);  // the child finished its first save
+        ::close(ready[0]);
+        ::usleep(static_cast<useconds_t>(round * 173 % 4000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the child ended on its own";
+
+        const std::string bytes = ReadFileBytes(path);
+        ASSERT_TRUE(bytes == bytesA || bytes == bytesB) << "round " << round << ": a mixed file";
+        if (FolderEntries(dir).size() > 1) ++interrupted;
+        SaveGlobalVar(b, startup);
+        ASSERT_EQ(FolderEntries(dir), std::vector<std::string>{"setup.ini"}) << "round " << round;
+    }
+    std::cout << interrupted << " of 60 kills left a temporary file\n";
 }
