@@ -8,6 +8,7 @@
 #include "platform/ErrorDispatcher.h"
 #include "platform/NetworkWorker.h"
 #include "platform/StatusIndicator.h"
+#include "platform/WindowHelpers.h"
 #include "serverlink/SendTrsnByFtp.h"
 #include "serverlink/incTime.h"
 #include "serverlink/untHTTP.h"
@@ -28,23 +29,6 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QTimer>
-
-namespace {
-
-QFont Tahoma(int pixelSize, bool bold) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-template <class Widget>
-Widget* Named(Widget* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-}  // namespace
 
 TForm1::TForm1(TForm1Services services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)) {
@@ -171,7 +155,7 @@ void TForm1::LoadGlobalVar() {
 void TForm1::SaveGlobalVar() { ::SaveGlobalVar(GlobalVar, services_.startup); }
 
 void TForm1::FormCreate() {
-    move(200, 100);
+    PlaceWindow(this);
     LoadGlobalVar();
     SaveGlobalVar();
     // The window shows only after this sending; an error ends FormCreate
