@@ -1,0 +1,31 @@
+#include "serverlink/FtpAddress.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <memory>
+
+#include "serverlink/SendTrsnByFtp.h"
+
+std::string FtpHostName(std::string host) {
+    if (host.size() >= 6 && ::strncasecmp(host.c_str(), "ftp://", 6) == 0) host.erase(0, 6);
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    return host;
+}
+
+std::string FtpUrl(const std::string& host, long port, const std::string& path) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url) throw FtpError("FTP client unavailable: out of memory");
+    if (curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK)
+        throw FtpError("Invalid FTP host: " + host);
+    if (curl_url_set(url.get(), CURLUPART_PORT, std::to_string(port).c_str(), 0) != CURLUE_OK)
+        throw FtpError("Invalid FTP port: " + std::to_string(port));
+    if (curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK)
+        throw FtpError("Invalid FTP folder or file name");
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) throw FtpError("Invalid FTP address");
+    std::string result(text);
+    curl_free(text);
+    return result;
+}
