@@ -105,3 +105,9 @@ bool WriteSettingsForm(const SettingsForm& form) {
     ini.WriteBool("Task", "SendTrsn", form.SendTrsn);
     return initTest;
 }
+
+void EnablePrimoAvvio(const std::string& dirIni) {
+    TCryptingIni ini(dirIni + "/setup.ini");
+    ini.SetKey(kCryptingIniKey);
+    ini.WriteBool("Generale", "PrimoAvvio", true);
+}

@@ -62,3 +62,7 @@ std::optional<std::string> CheckSettingsForm(const SettingsForm& form);
 // init_test as a boolean. Throws what a failed write or conversion throws;
 // CheckSettingsForm first makes that unlikely.
 bool WriteSettingsForm(const SettingsForm& form);
+
+// Writes "PrimoAvvio" true into dirIni + "/setup.ini"; throws what the write
+// throws ("Unable to write to <path>" for a missing folder).
+void EnablePrimoAvvio(const std::string& dirIni);
