@@ -13,6 +13,7 @@
 #include "serverlink/incTime.h"
 #include "serverlink/untHTTP.h"
 #include "terminal/OperationalState.h"
+#include "terminal/ProtectedArea.h"
 #include "terminal/Punch.h"
 #include "terminal/frmEsitoTimbro.h"
 
@@ -138,6 +139,8 @@ void TForm1::BuildMenu() {
     QMenu* opzioni = Named(bar->addMenu(QStringLiteral("Opzioni")), "Opzioni");
     Badge1 = Named(opzioni->addAction(QStringLiteral("Badge")), "Badge1");
     Impostazioni1 = Named(opzioni->addAction(QStringLiteral("Impostazioni")), "Impostazioni1");
+    connect(Badge1, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { Badge1Click(); }));
+    connect(Impostazioni1, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { Impostazioni1Click(); }));
 
     QMenu* aiuto = Named(bar->addMenu(QStringLiteral("Aiuto")), "Aiuto");
     Info2 = Named(aiuto->addAction(QStringLiteral("Info")), "Info2");
@@ -288,6 +291,25 @@ void TForm1::EsportaFTPClick() {
     services_.dialogs.ShowMessage(sent ? QStringLiteral("Operazione Completata con successo")
                                        : QStringLiteral("Operazione Fallita"));
     UpdateInfo();
+}
+
+// The protected areas: the right password hides this window and shows the
+// area's; a wrong one changes nothing.
+void TForm1::Impostazioni1Click() {
+    if (!AskAreaPassword(services_.dialogs, QStringLiteral("Area Impostazioni"),
+                         services_.installation.SettingsAreaPasswordHash))
+        return;
+    if (!settings_) return;
+    hide();
+    settings_->show();
+}
+
+void TForm1::Badge1Click() {
+    if (!AskAreaPassword(services_.dialogs, QStringLiteral("Area Badge"), services_.installation.BadgeAreaPasswordHash))
+        return;
+    if (!badges_) return;  // until the badge list window is built
+    hide();
+    badges_->show();
 }
 
 void TForm1::btnEntraClick() { doTimbro(1); }
