@@ -38,9 +38,13 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text) { return N
 
 QLineEdit* Edit(QWidget* parent, const char* name) { return Named(new QLineEdit(parent), name); }
 
-// Typed or pasted, only the digits 0-9 get in; Backspace works as usual.
-void DigitsOnly(QLineEdit* edit) {
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+// Typed or pasted, only the digits 0-9 get in, at most maxDigits of them;
+// Backspace works as usual. A validator rather than setMaxLength, which would
+// also cut a longer value filled in from the settings and so change it at
+// the next SALVA.
+void DigitsOnly(QLineEdit* edit, int maxDigits = -1) {
+    const QString pattern = maxDigits < 0 ? QStringLiteral("[0-9]*") : QStringLiteral("[0-9]{0,%1}").arg(maxDigits);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
 }
 
 // A drop-down list that also takes typed text.
@@ -92,8 +96,7 @@ QWidget* TfrmImpCon::BuildGenerale() {
     auto* pc = new QGridLayout(gbAzienda);
     Label1 = Label(gbAzienda, "Label1", QStringLiteral("Seriale (id)"));
     edtAzCod = Edit(gbAzienda, "edtAzCod");
-    edtAzCod->setMaxLength(6);
-    DigitsOnly(edtAzCod);
+    DigitsOnly(edtAzCod, 6);
     pc->addWidget(Label1, 0, 0);
     pc->addWidget(edtAzCod, 1, 0);
 
@@ -257,8 +260,7 @@ QWidget* TfrmImpCon::BuildFTP() {
     };
     edtConHost = Edit(CONNESSIONE, "edtConHost");
     edtConPort = Edit(CONNESSIONE, "edtConPort");
-    edtConPort->setMaxLength(7);
-    DigitsOnly(edtConPort);
+    DigitsOnly(edtConPort, 7);
     edtConUsername = Edit(CONNESSIONE, "edtConUsername");
     edtConPassword = Edit(CONNESSIONE, "edtConPassword");
     edtConPassword->setEchoMode(QLineEdit::Password);

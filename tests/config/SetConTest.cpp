@@ -233,7 +233,7 @@ private slots:
 
     void fillsFromGlobalVarAtEveryShowing() {
         Start([](GlobalVar& s) {
-            s.Seriale = "000042";
+            s.Seriale = "T-000042";  // longer than can be typed, and kept whole
             s.OrigineTime = 0;
             s.Modalita = 5;  // no such item
             s.ScartoEntrata = -30;
@@ -242,7 +242,7 @@ private slots:
             s.Dir = "in/oggi";
             s.SendTrsn = true;
         });
-        QCOMPARE(Control<QLineEdit>("edtAzCod")->text(), QString("000042"));
+        QCOMPARE(Control<QLineEdit>("edtAzCod")->text(), QString("T-000042"));
         QCOMPARE(Control<QComboBox>("cmbGetTime")->currentIndex(), 0);
         QCOMPARE(Control<QComboBox>("cmbModalita")->currentIndex(), -1);
         QCOMPARE(Control<QComboBox>("cmbModalita")->currentText(), QString());
@@ -259,6 +259,7 @@ private slots:
         // No selection saves -1.
         Click("SALVA");
         QCOMPARE(Entries(SetupIni())["Generale/Modalita"], std::string("-1"));
+        QCOMPARE(Entries(SetupIni())["Generale/Seriale"], std::string("T-000042"));
         QCOMPARE(g.Modalita, -1);
 
         // A new showing refills what the last one left.
