@@ -293,23 +293,21 @@ void TForm1::EsportaFTPClick() {
     UpdateInfo();
 }
 
-// The protected areas: the right password hides this window and shows the
-// area's; a wrong one changes nothing.
 void TForm1::Impostazioni1Click() {
-    if (!AskAreaPassword(services_.dialogs, QStringLiteral("Area Impostazioni"),
-                         services_.installation.SettingsAreaPasswordHash))
-        return;
-    if (!settings_) return;
-    hide();
-    settings_->show();
+    OpenProtectedArea(QStringLiteral("Area Impostazioni"), services_.installation.SettingsAreaPasswordHash, settings_);
 }
 
 void TForm1::Badge1Click() {
-    if (!AskAreaPassword(services_.dialogs, QStringLiteral("Area Badge"), services_.installation.BadgeAreaPasswordHash))
-        return;
-    if (!badges_) return;  // until the badge list window is built
+    // Until the badge list window is built there is no window to show.
+    OpenProtectedArea(QStringLiteral("Area Badge"), services_.installation.BadgeAreaPasswordHash, badges_);
+}
+
+// The right password hides this window and shows the area's; a wrong one
+// changes nothing.
+void TForm1::OpenProtectedArea(const QString& title, const std::string& passwordHash, QWidget* area) {
+    if (!AskAreaPassword(services_.dialogs, title, passwordHash) || !area) return;
     hide();
-    badges_->show();
+    area->show();
 }
 
 void TForm1::btnEntraClick() { doTimbro(1); }

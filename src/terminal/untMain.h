@@ -128,6 +128,7 @@ private:
     void EsportaFTPClick();
     void Impostazioni1Click();
     void Badge1Click();
+    void OpenProtectedArea(const QString& title, const std::string& passwordHash, QWidget* area);
     void btnEntraClick();
     void btnEsceClick();
 
