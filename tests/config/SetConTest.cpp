@@ -262,11 +262,12 @@ private slots:
         QCOMPARE(Entries(SetupIni())["Generale/Seriale"], std::string("T-000042"));
         QCOMPARE(g.Modalita, -1);
 
-        // A new showing refills what the last one left.
+        // A new showing refills what the last one left, on the page last chosen.
         g.Seriale = "7";
+        Control<QTabWidget>("pageSetup")->setCurrentWidget(Control<QWidget>("tabHttp"));
         form->show();
         QCOMPARE(Control<QLineEdit>("edtAzCod")->text(), QString("7"));
-        QCOMPARE(Control<QTabWidget>("pageSetup")->currentWidget()->objectName(), QString("tabFTP"));
+        QCOMPARE(Control<QTabWidget>("pageSetup")->currentWidget()->objectName(), QString("tabHttp"));
     }
 
     void salvaUnchangedWritesTheSameSettings() {
@@ -448,10 +449,11 @@ private slots:
         QCOMPARE(Messages(), QStringList{"05/03/2014 08.07.09"});
         QVERIFY(g.OrigineTimeServer != server.Url("/time"));  // the field, not the saved address
 
-        // A reply that is not a date and time shows no time.
+        // A failed request shows no time; its error goes to the error dispatcher.
         Control<QLineEdit>("edtDateTimeHost")->setText(QString::fromStdString(server.Url("/missing")));
         Click("BitBtn1");
         QCOMPARE(Messages(), QStringList{"05/03/2014 08.07.09"});
+        QCOMPARE(dialogs->Texts(ScriptedDialogs::Kind::Error).size(), 1);
     }
 
     void templateAndFolderButtons() {
