@@ -5,12 +5,68 @@
 #include "config/StrToInt.h"
 
 #include <filesystem>
-#include <string_view>
-#include <utility>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
+// One key as SALVA writes it. Booleans and list indexes are given as the
+// texts WriteBool and WriteInteger write ("1"/"0", decimal); an offset is
+// given as typed and written converted to an integer.
+struct Entry {
+    const char* section;
+    const char* key;
+    std::string text;
+    bool asInteger = false;
+};
+
+std::string Flag(bool value) { return value ? "1" : "0"; }
+
+// The 28 keys in the order SALVA writes them; "init_test" is read back
+// after the first five.
+std::vector<Entry> Entries(const SettingsForm& f) {
+    return {
+        {"Generale", "Seriale", f.Seriale},
+        {"Generale", "OrigineTime", std::to_string(f.OrigineTime)},
+        {"Generale", "OrigineTimeServer", f.OrigineTimeServer},
+        {"Generale", "Modalita", std::to_string(f.Modalita)},
+        {"Generale", "ConnessioneOnline", std::to_string(f.ConnessioneOnline)},
+        {"Generale", "AutoRun", Flag(f.AutoRun)},
+        {"Timbrature", "Record", f.Record},
+        {"Timbrature", "ScartoEntrata", f.ScartoEntrata, true},
+        {"Timbrature", "ScartoUscita", f.ScartoUscita, true},
+        {"Timbrature", "Checkbadge", Flag(f.CheckBadge)},
+        {"FILE", "DirIni", f.DirIni},
+        {"FILE", "DirTrsn", f.DirTrsn},
+        {"FILE", "DirBadge", f.DirBadge},
+        {"FILE", "PathIni", SettingsFormTarget(f)},
+        {"FILE", "PathTrsn", f.DirTrsn + "/transactions.txt"},
+        {"FILE", "PathBadge", f.DirBadge + "/badge.txt"},
+        {"HTTP", "Master", f.Master},
+        {"HTTP", "OnlneMessage", f.OnlineMessage},
+        {"HTTP", "Database", f.Database},
+        {"FTP", "ExportFTP", Flag(f.ExportFTP)},
+        {"FTP", "Host", f.Host},
+        {"FTP", "Port", f.Port},
+        {"FTP", "Username", f.Username},
+        {"FTP", "Password", f.Password},
+        {"FTP", "Timeout", f.Timeout},
+        {"FTP", "PassiveMode", f.PassiveMode ? "-1" : "0"},
+        {"FTP", "Dir", f.Dir},
+        {"Task", "SendTrsn", Flag(f.SendTrsn)},
+    };
+}
+constexpr std::size_t kInitTestAfter = 5;
+
+// The text an entry leaves in the file.
+std::string Stored(const Entry& e) { return e.asInteger ? std::to_string(StrToInt(e.text)) : e.text; }
+
 std::string ReadInitTest(const TCryptingIni& ini) { return ini.ReadString("Generale", "init_test", "false"); }
+
+// setup.ini, opened with the key as every user of it opens it.
+struct SettingsFile : TCryptingIni {
+    explicit SettingsFile(const std::string& path) : TCryptingIni(path) { SetKey(kCryptingIniKey); }
+};
 
 }  // namespace
 
@@ -21,44 +77,13 @@ std::optional<std::string> CheckSettingsForm(const SettingsForm& form) {
     std::error_code error;
     if (!std::filesystem::is_directory(form.DirIni, error)) return "Unable to write to " + target;
 
-    // Every text written, in the order of the writes, named by its key.
-    const std::pair<std::string_view, const std::string*> texts[] = {
-        {"Seriale", &form.Seriale},
-        {"OrigineTimeServer", &form.OrigineTimeServer},
-        {"Record", &form.Record},
-        {"ScartoEntrata", &form.ScartoEntrata},
-        {"ScartoUscita", &form.ScartoUscita},
-        {"DirIni", &form.DirIni},
-        {"DirTrsn", &form.DirTrsn},
-        {"DirBadge", &form.DirBadge},
-        {"Master", &form.Master},
-        {"OnlneMessage", &form.OnlineMessage},
-        {"Database", &form.Database},
-        {"Host", &form.Host},
-        {"Port", &form.Port},
-        {"Username", &form.Username},
-        {"Password", &form.Password},
-        {"Timeout", &form.Timeout},
-        {"Dir", &form.Dir},
-    };
-    for (const auto& [key, value] : texts)
-        if (auto problem = CheckSettingText(key, *value)) return problem;
-    // The paths add a file name to each folder.
-    const std::pair<std::string_view, std::string> paths[] = {
-        {"PathIni", target},
-        {"PathTrsn", form.DirTrsn + "/transactions.txt"},
-        {"PathBadge", form.DirBadge + "/badge.txt"},
-    };
-    for (const auto& [key, value] : paths)
-        if (auto problem = CheckSettingText(key, value)) return problem;
-
-    for (const std::string* offset : {&form.ScartoEntrata, &form.ScartoUscita})
-        if (auto problem = CheckSettingInteger(*offset)) return problem;
-
-    TCryptingIni ini(target);
-    ini.SetKey(kCryptingIniKey);
+    for (const Entry& e : Entries(form)) {
+        if (auto problem = CheckSettingText(e.key, e.text)) return problem;
+        if (e.asInteger)
+            if (auto problem = CheckSettingInteger(e.text)) return problem;
+    }
     try {
-        StrToBool(ReadInitTest(ini));
+        StrToBool(ReadInitTest(SettingsFile(target)));
     } catch (const std::exception& failed) {
         return std::string(failed.what());
     }
@@ -66,48 +91,30 @@ std::optional<std::string> CheckSettingsForm(const SettingsForm& form) {
 }
 
 bool WriteSettingsForm(const SettingsForm& form) {
-    TCryptingIni ini(SettingsFormTarget(form));
-    ini.SetKey(kCryptingIniKey);
-
-    ini.WriteString("Generale", "Seriale", form.Seriale);
-    ini.WriteInteger("Generale", "OrigineTime", form.OrigineTime);
-    ini.WriteString("Generale", "OrigineTimeServer", form.OrigineTimeServer);
-    ini.WriteInteger("Generale", "Modalita", form.Modalita);
-    ini.WriteInteger("Generale", "ConnessioneOnline", form.ConnessioneOnline);
-    const bool initTest = StrToBool(ReadInitTest(ini));
-    ini.WriteBool("Generale", "AutoRun", form.AutoRun);
-
-    ini.WriteString("Timbrature", "Record", form.Record);
-    ini.WriteInteger("Timbrature", "ScartoEntrata", StrToInt(form.ScartoEntrata));
-    ini.WriteInteger("Timbrature", "ScartoUscita", StrToInt(form.ScartoUscita));
-    ini.WriteBool("Timbrature", "Checkbadge", form.CheckBadge);
-
-    ini.WriteString("FILE", "DirIni", form.DirIni);
-    ini.WriteString("FILE", "DirTrsn", form.DirTrsn);
-    ini.WriteString("FILE", "DirBadge", form.DirBadge);
-    ini.WriteString("FILE", "PathIni", SettingsFormTarget(form));
-    ini.WriteString("FILE", "PathTrsn", form.DirTrsn + "/transactions.txt");
-    ini.WriteString("FILE", "PathBadge", form.DirBadge + "/badge.txt");
-
-    ini.WriteString("HTTP", "Master", form.Master);
-    ini.WriteString("HTTP", "OnlneMessage", form.OnlineMessage);
-    ini.WriteString("HTTP", "Database", form.Database);
-
-    ini.WriteBool("FTP", "ExportFTP", form.ExportFTP);
-    ini.WriteString("FTP", "Host", form.Host);
-    ini.WriteString("FTP", "Port", form.Port);
-    ini.WriteString("FTP", "Username", form.Username);
-    ini.WriteString("FTP", "Password", form.Password);
-    ini.WriteString("FTP", "Timeout", form.Timeout);
-    ini.WriteString("FTP", "PassiveMode", form.PassiveMode ? "-1" : "0");
-    ini.WriteString("FTP", "Dir", form.Dir);
-
-    ini.WriteBool("Task", "SendTrsn", form.SendTrsn);
+    const std::string target = SettingsFormTarget(form);
+    const std::vector<Entry> entries = Entries(form);
+    bool initTest = false;
+    {
+        SettingsFile ini(target);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i == kInitTestAfter) initTest = StrToBool(ReadInitTest(ini));
+            const Entry& e = entries[i];
+            if (e.asInteger) ini.WriteInteger(e.section, e.key, StrToInt(e.text));
+            else ini.WriteString(e.section, e.key, e.text);
+        }
+    }
+    // The file object is released: whenever it hands its changes to the file,
+    // they are there now. A write that failed without saying so shows here.
+    const SettingsFile written(target);
+    for (const Entry& e : entries)
+        if (written.ReadString(e.section, e.key, "") != Stored(e))
+            throw std::runtime_error("Unable to write to " + target);
     return initTest;
 }
 
 void EnablePrimoAvvio(const std::string& dirIni) {
-    TCryptingIni ini(dirIni + "/setup.ini");
-    ini.SetKey(kCryptingIniKey);
-    ini.WriteBool("Generale", "PrimoAvvio", true);
+    const std::string path = dirIni + "/setup.ini";
+    SettingsFile(path).WriteBool("Generale", "PrimoAvvio", true);
+    if (!SettingsFile(path).ReadBool("Generale", "PrimoAvvio", false))
+        throw std::runtime_error("Unable to write to " + path);
 }

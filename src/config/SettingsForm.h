@@ -59,10 +59,13 @@ std::optional<std::string> CheckSettingsForm(const SettingsForm& form);
 // ("PassiveMode" as "-1" or "0", "Port" and "Timeout" unconverted, the FILE
 // paths after the three folders) and reads "init_test" back between
 // "ConnessioneOnline" and "AutoRun" (default "false"). Gives the stored
-// init_test as a boolean. Throws what a failed write or conversion throws;
-// CheckSettingsForm first makes that unlikely.
+// init_test as a boolean. Once the file object is released, every key is
+// read back: one that does not hold what was written throws "Unable to write
+// to <path>", so a write that failed without saying so still fails. Throws
+// what a failed write or conversion throws; CheckSettingsForm first makes
+// that unlikely.
 bool WriteSettingsForm(const SettingsForm& form);
 
-// Writes "PrimoAvvio" true into dirIni + "/setup.ini"; throws what the write
-// throws ("Unable to write to <path>" for a missing folder).
+// Writes "PrimoAvvio" true into dirIni + "/setup.ini" and reads it back;
+// throws "Unable to write to <path>" when it is not there (a missing folder).
 void EnablePrimoAvvio(const std::string& dirIni);
