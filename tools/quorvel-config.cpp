@@ -4,18 +4,21 @@
 //   quorvel-config [--file PATH] set SECTION KEY VALUE
 // PATH defaults to the per-user setup.ini the program loads. list shows the
 // FTP password as "********". Names and values
-// are UTF-8 here and Windows-1252 in the file. Any failure prints one line on
-// stderr, exits with 1 and leaves the file as it was.
+// are UTF-8 here and Windows-1252 in the file. set refuses what the settings
+// window refuses: a value over 341 characters or with a control character, a
+// non-integer for an integer key, a non-boolean for a boolean key. Any failure
+// prints one line on stderr, exits with 1 and leaves the file as it was.
+#include "common/cp1252.h"
+#include "common/incDirFile.h"
+#include "common/incString.h"
+#include "config/CryptingIni.h"
+#include "config/SettingsCheck.h"
+
 #include <exception>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "common/cp1252.h"
-#include "common/incDirFile.h"
-#include "common/incString.h"
-#include "config/CryptingIni.h"
 
 namespace {
 
@@ -98,7 +101,9 @@ int Run(const std::vector<std::string>& args) {
 
     CheckName(section, "section", "]\r\n");
     CheckName(key, "key", "=\r\n");
-    ini.WriteString(section, key, ToFileText(rest[2], "the value"));
+    const std::string value = ToFileText(rest[2], "the value");
+    if (auto problem = CheckSetting(section, key, value)) throw Failure(Cp1252ToUtf8(*problem));
+    ini.WriteString(section, key, value);
     ini.UpdateFile();
     return 0;
 }

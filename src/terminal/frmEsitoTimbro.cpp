@@ -1,5 +1,8 @@
 #include "terminal/frmEsitoTimbro.h"
 
+#include "common/QtText.h"
+#include "platform/WindowHelpers.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -7,20 +10,11 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "common/QtText.h"
-
 namespace {
 
 constexpr int kPanelWidth = 521;
 constexpr int kPanelHeight = 145;
 constexpr int kPictureSize = 105;
-
-QFont Tahoma(int pixels, bool bold) {
-    QFont font("Tahoma");
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 // A round button in the panel's colour with a white tick, cross or "!".
 QPixmap OutcomePicture(const QColor& colour, QChar symbol) {
@@ -61,7 +55,7 @@ TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window) {
     yes_ = MakePanel("Yes", "imgYes", QColor(0, 170, 0), QChar('v'));
     no_ = MakePanel("No", "imgNo", QColor(220, 0, 0), QChar('x'));
     wrn_ = MakePanel("Wrn", "Image1", QColor(255, 140, 0), QChar('!'));
-    move(200, 100);
+    PlaceWindow(this);
     FitToVisiblePanel();
 }
 

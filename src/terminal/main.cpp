@@ -1,6 +1,7 @@
 #include "common/DateTime.h"
 #include "common/incDirFile.h"
 #include "config/Installation.h"
+#include "config/SetCon.h"
 #include "platform/CrontabScheduler.h"
 #include "platform/ErrorDispatcher.h"
 #include "platform/LinuxStartupIntegration.h"
@@ -58,7 +59,10 @@ int main(int argc, char** argv) {
 
     // Each window is created once, in this order, and lives until the end.
     TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs)});
-    // TfrmWizard (then Form1.SetWizard) and TfrmImpCon come here as they are built.
+    // TfrmWizard (then Form1.SetWizard) comes here when it is built.
+    TfrmImpCon frmImpCon({dialogs, errors, network, http, startup, *installation, Form1.GlobalVar,
+                          [&Form1] { Form1.LoadGlobalVar(); }, &Form1});
+    Form1.SetSettingsWindow(&frmImpCon);
     TForm4 Form4;
     Form1.SetOutcomeWindow(&Form4);
     // Then, in this order, as they are built: TfrmBadge, TfrmExport (installs

@@ -8,10 +8,12 @@
 #include "platform/ErrorDispatcher.h"
 #include "platform/NetworkWorker.h"
 #include "platform/StatusIndicator.h"
+#include "platform/WindowHelpers.h"
 #include "serverlink/SendTrsnByFtp.h"
 #include "serverlink/incTime.h"
 #include "serverlink/untHTTP.h"
 #include "terminal/OperationalState.h"
+#include "terminal/ProtectedArea.h"
 #include "terminal/Punch.h"
 #include "terminal/frmEsitoTimbro.h"
 
@@ -28,23 +30,6 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QTimer>
-
-namespace {
-
-QFont Tahoma(int pixelSize, bool bold) {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-template <class Widget>
-Widget* Named(Widget* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-}  // namespace
 
 TForm1::TForm1(TForm1Services services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)) {
@@ -154,6 +139,8 @@ void TForm1::BuildMenu() {
     QMenu* opzioni = Named(bar->addMenu(QStringLiteral("Opzioni")), "Opzioni");
     Badge1 = Named(opzioni->addAction(QStringLiteral("Badge")), "Badge1");
     Impostazioni1 = Named(opzioni->addAction(QStringLiteral("Impostazioni")), "Impostazioni1");
+    connect(Badge1, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { Badge1Click(); }));
+    connect(Impostazioni1, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { Impostazioni1Click(); }));
 
     QMenu* aiuto = Named(bar->addMenu(QStringLiteral("Aiuto")), "Aiuto");
     Info2 = Named(aiuto->addAction(QStringLiteral("Info")), "Info2");
@@ -171,7 +158,7 @@ void TForm1::LoadGlobalVar() {
 void TForm1::SaveGlobalVar() { ::SaveGlobalVar(GlobalVar, services_.startup); }
 
 void TForm1::FormCreate() {
-    move(200, 100);
+    PlaceWindow(this);
     LoadGlobalVar();
     SaveGlobalVar();
     // The window shows only after this sending; an error ends FormCreate
@@ -304,6 +291,23 @@ void TForm1::EsportaFTPClick() {
     services_.dialogs.ShowMessage(sent ? QStringLiteral("Operazione Completata con successo")
                                        : QStringLiteral("Operazione Fallita"));
     UpdateInfo();
+}
+
+void TForm1::Impostazioni1Click() {
+    OpenProtectedArea(QStringLiteral("Area Impostazioni"), services_.installation.SettingsAreaPasswordHash, settings_);
+}
+
+void TForm1::Badge1Click() {
+    // Until the badge list window is built there is no window to show.
+    OpenProtectedArea(QStringLiteral("Area Badge"), services_.installation.BadgeAreaPasswordHash, badges_);
+}
+
+// The right password hides this window and shows the area's; a wrong one
+// changes nothing.
+void TForm1::OpenProtectedArea(const QString& title, const std::string& passwordHash, QWidget* area) {
+    if (!AskAreaPassword(services_.dialogs, title, passwordHash) || !area) return;
+    hide();
+    area->show();
 }
 
 void TForm1::btnEntraClick() { doTimbro(1); }

@@ -50,6 +50,9 @@ public:
     void SetWizard(QWidget* wizard) { wizard_ = wizard; }
     // The window each punch shows its outcome in.
     void SetOutcomeWindow(TForm4* outcome) { outcome_ = outcome; }
+    // The windows of the protected areas, shown for the right password.
+    void SetSettingsWindow(QWidget* settings) { settings_ = settings; }
+    void SetBadgeWindow(QWidget* badges) { badges_ = badges; }
 
     // Settings, through the config functions; a successful load also switches
     // timerExportFTP to follow ExportFTP.
@@ -123,10 +126,15 @@ private:
     void edtCodDipChange();
     void timerExportFTPTimer();
     void EsportaFTPClick();
+    void Impostazioni1Click();
+    void Badge1Click();
+    void OpenProtectedArea(const QString& title, const std::string& passwordHash, QWidget* area);
     void btnEntraClick();
     void btnEsceClick();
 
     TForm1Services services_;
     QWidget* wizard_ = nullptr;
     TForm4* outcome_ = nullptr;
+    QWidget* settings_ = nullptr;
+    QWidget* badges_ = nullptr;
 };

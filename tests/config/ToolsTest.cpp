@@ -97,7 +97,13 @@ TEST(QuorvelConfig, SetWritesScrambledWindows1252Values) {
 
     EXPECT_EQ(Config({"--file", path, "get", "Generale", "Seriale"}).out, "Forl\xC3\xAC-01\n");
     EXPECT_EQ(Config({"--file", path, "set", "FTP", "Port", "2121"}).exitCode, 0);
-    EXPECT_EQ(Config({"--file", path, "list"}).out, "[Generale]\nSeriale=Forl\xC3\xAC-01\n[FTP]\nPort=2121\n");
+    EXPECT_EQ(Config({"--file", path, "set", "Timbrature", "ScartoEntrata", "-30"}).exitCode, 0);
+    EXPECT_EQ(Config({"--file", path, "set", "FTP", "PassiveMode", "-1"}).exitCode, 0);
+    EXPECT_EQ(Config({"--file", path, "set", "Generale", "Seriale", std::string(341, '1')}).exitCode, 0);
+    EXPECT_EQ(Config({"--file", path, "set", "Generale", "Seriale", "Forl\xC3\xAC-01"}).exitCode, 0);
+    EXPECT_EQ(
+        Config({"--file", path, "list"}).out,
+        "[Generale]\nSeriale=Forl\xC3\xAC-01\n[FTP]\nPort=2121\nPassiveMode=-1\n[Timbrature]\nScartoEntrata=-30\n");
 
     // The default file is the per-user setup.ini.
     EXPECT_EQ(Config({"set", "Task", "SendTrsn", "1"}).exitCode, 0);
@@ -133,6 +139,15 @@ TEST(QuorvelConfig, FailuresPrintOneLineExitWith1AndWriteNothing) {
         {"--file", missing, "get", "Generale", "Seriale"},
         {"--file", missing, "list"},
         {"--file", GetTempDirectory() + "nofolder/setup.ini", "set", "Generale", "Seriale", "x"},
+        // Values the settings window refuses too.
+        {"--file", path, "set", "Generale", "Seriale", std::string(342, '1')},
+        {"--file", path, "set", "Generale", "Seriale", "1\r\n20240305,080700,1,000,4711"},
+        {"--file", path, "set", "HTTP", "Master", "http://a\tb"},
+        {"--file", path, "set", "Timbrature", "ScartoEntrata", "abc"},
+        {"--file", path, "set", "ftp", "port", ""},
+        {"--file", path, "set", "FTP", "Timeout", "30s"},
+        {"--file", path, "set", "Task", "SendTrsn", "true"},
+        {"--file", path, "set", "Timbrature", "CheckBadge", "si"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -150,6 +165,14 @@ TEST(QuorvelConfig, FailuresPrintOneLineExitWith1AndWriteNothing) {
 
     EXPECT_EQ(Config({"--file", path, "get", "Generale", "Broken"}).err,
               "quorvel-config: '$Z0' is not a valid integer value\n");
+    EXPECT_EQ(Config({"--file", path, "set", "Generale", "Seriale", "a\nb"}).err,
+              "quorvel-config: ERRORE: il valore di \"Seriale\" contiene un a capo o un carattere di controllo\n");
+    EXPECT_EQ(Config({"--file", path, "set", "Generale", "Seriale", std::string(400, 'x')}).err,
+              "quorvel-config: ERRORE: il valore di \"Seriale\" supera i 341 caratteri\n");
+    EXPECT_EQ(Config({"--file", path, "set", "FTP", "Port", "abc"}).err,
+              "quorvel-config: 'abc' is not a valid integer value\n");
+    EXPECT_EQ(Config({"--file", path, "set", "FTP", "PassiveMode", "yes"}).err,
+              "quorvel-config: 'yes' is not a valid boolean value\n");
     EXPECT_EQ(Config({"--file", path, "set", "Generale", "Seriale", "x", "y"}).err,
               "quorvel-config: usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE\n");
 }

@@ -1,10 +1,8 @@
 // The main window and the outcome window against a real local HTTP server
 // and real files: the refresh cycle and punches typed and clicked.
-#include "Hermetic.h"
 #include "LocalFtpServer.h"
 #include "LocalHttpServer.h"
-#include "ScriptedDialogs.h"
-#include "WindowFakes.h"
+#include "WindowFixture.h"
 
 #include "common/QtText.h"
 #include "config/Installation.h"
@@ -15,12 +13,12 @@
 #include "terminal/frmEsitoTimbro.h"
 #include "terminal/untMain.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QAction>
 #include <QTimer>
 #include <QtTest>
 
@@ -45,17 +43,10 @@ void CompanyServer(httplib::Server& s, const char* verdict) {
 
 }  // namespace
 
-class LiveWindowTest : public QObject {
+class LiveWindowTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<HermeticEnv> env;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<ErrorDispatcher> errors;
-    FixedClock clock;
     CurlHttpClient http;
-    NetworkWorker network;
-    RecordingStartup startup;
-    InstallationSettings installation;
     std::unique_ptr<TForm4> outcome;
     std::unique_ptr<TForm1> form;
 
@@ -83,13 +74,6 @@ class LiveWindowTest : public QObject {
     }
 
     std::string Trsn() const { return env->tmp() + "/transactions.txt"; }
-
-    template <class T>
-    T* Find(QWidget* window, const char* name) {
-        T* widget = window->findChild<T*>(name);
-        if (!widget) qFatal("no control %s", name);
-        return widget;
-    }
 
     void Punch(const char* badge, const char* button) {
         auto* field = Find<QLineEdit>(form.get(), "edtCodDip");
@@ -127,23 +111,16 @@ class LiveWindowTest : public QObject {
             names.push_back(entry.path().filename().string());
         return names;
     }
-    QStringList Messages() const { return dialogs->Texts(ScriptedDialogs::Kind::Message); }
 
 private slots:
     void init() {
-        env = std::make_unique<HermeticEnv>();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        errors = std::make_unique<ErrorDispatcher>(*dialogs);
-        installation = InstallationSettings{};
-        installation.HttpHost = "127.0.0.1:9";
+        SetUpWindows();
         outcome = std::make_unique<TForm4>();
     }
     void cleanup() {
         form.reset();
         outcome.reset();
-        errors.reset();
-        dialogs.reset();
-        env.reset();
+        TearDownWindows();
     }
 
     void refreshFollowsTheLiveServerAndTheTimeServer() {
@@ -248,13 +225,13 @@ private slots:
             g.PathTrsn = Trsn();
             g.DirTrsn = env->tmp();
         });
-        form->EsportaFTP->trigger();
+        Trigger(form.get(), "EsportaFTP");
         QCOMPARE(Messages(), QStringList{"Funzione non disponibile: attivarla nelle impostazioni"});
         QVERIFY(ftp->Commands().empty());
         QCOMPARE(ReadFileBytes(Trsn()), line);
 
         UseFtp(form->GlobalVar, *ftp);
-        form->EsportaFTP->trigger();
+        Trigger(form.get(), "EsportaFTP");
         QCOMPARE(Messages().last(), QString("Operazione Completata con successo"));
         QCOMPARE(Received(), std::vector<std::string>{"20240305-080742-T01.txt"});
         QCOMPARE(ReadFileBytes(FtpHome() + "/in/20240305-080742-T01.txt"), line);
@@ -271,12 +248,12 @@ private slots:
             g.DirTrsn = env->tmp();
         });
         UseFtp(form->GlobalVar, *ftp);
-        form->EsportaFTP->trigger();  // no transactions file
+        Trigger(form.get(), "EsportaFTP");  // no transactions file
         QCOMPARE(Messages(), QStringList{"Operazione Fallita"});
 
         WriteFileBytes(Trsn(), "line\r\n");
         form->GlobalVar.Password = "wrong";
-        form->EsportaFTP->trigger();  // the server refuses the login
+        Trigger(form.get(), "EsportaFTP");  // the server refuses the login
         QCOMPARE(Messages(), QStringList({"Operazione Fallita", "Operazione Fallita"}));
         QCOMPARE(ReadFileBytes(Trsn()), std::string("line\r\n"));
         QVERIFY(Received().empty());
@@ -296,7 +273,7 @@ private slots:
         QCOMPARE(Received().size(), std::size_t(1));
         QVERIFY(!std::filesystem::exists(Trsn()));
         QVERIFY(dialogs->shown.empty());
-        QVERIFY(created.findChild<QTimer*>("timerExportFTP")->isActive());
+        QVERIFY(Find<QTimer>(&created, "timerExportFTP")->isActive());
     }
 
     void startUpSendingErrorShowsTheBoxAndStartGoesOn() {
@@ -317,7 +294,7 @@ private slots:
         QCOMPARE(ReadFileBytes(Trsn()), std::string("line\r\n"));
         created.show();
         QVERIFY(created.isVisible());
-        QCOMPARE(created.findChild<QLabel*>("lblDateTime")->text().left(10), QString("05/03/2024"));
+        QCOMPARE(Find<QLabel>(&created, "lblDateTime")->text().left(10), QString("05/03/2024"));
     }
 
     void sixHourlySendingIsSilent() {
@@ -329,7 +306,7 @@ private slots:
             g.DirTrsn = env->tmp();
         });
         WriteFileBytes(Trsn(), "line\r\n");
-        auto* timer = form->findChild<QTimer*>("timerExportFTP");
+        auto* timer = Find<QTimer>(form.get(), "timerExportFTP");
         QVERIFY(timer->isActive());
         timer->setInterval(1);
         QTRY_COMPARE(Received().size(), std::size_t(1));

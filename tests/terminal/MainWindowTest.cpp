@@ -1,7 +1,5 @@
 // The main window driven through its real widgets, offscreen.
-#include "Hermetic.h"
-#include "ScriptedDialogs.h"
-#include "WindowFakes.h"
+#include "WindowFixture.h"
 
 #include "common/DateTime.h"
 #include "config/Installation.h"
@@ -63,17 +61,10 @@ bool VisibleIn(QWidget* widget, QWidget* window) { return widget->isVisibleTo(wi
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<HermeticEnv> env;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<ErrorDispatcher> errors;
-    FixedClock clock;
     FakeHttp http;
-    NetworkWorker network;
-    RecordingStartup startup;
-    InstallationSettings installation;
     std::set<std::string> knownBadges;
     std::vector<std::string> lookedUpPaths;
 
@@ -86,8 +77,6 @@ class MainWindowTest : public QObject {
             TForm1Services{clock, *dialogs, *errors, network, http, startup, installation, lookup});
     }
 
-    std::string SetupIni() const { return env->dataHome() + "/Quorvel/setup.ini"; }
-
     // Saves one changed setting so that the next load (FormShow) keeps it.
     void SaveSetting(void (*change)(GlobalVar&)) {
         auto form = MakeForm();
@@ -97,22 +86,13 @@ class MainWindowTest : public QObject {
 
 private slots:
     void init() {
-        env = std::make_unique<HermeticEnv>();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        errors = std::make_unique<ErrorDispatcher>(*dialogs);
+        SetUpWindows();
         http.reachable = true;
-        startup.calls = 0;
-        installation = InstallationSettings{};
         installation.HttpHost = "master.example";
-        installation.FtpHost = "127.0.0.1";  // the start-up FTP sending finds nothing there
         knownBadges.clear();
         lookedUpPaths.clear();
     }
-    void cleanup() {
-        errors.reset();
-        dialogs.reset();
-        env.reset();
-    }
+    void cleanup() { TearDownWindows(); }
 
     void startsInTheDocumentedState() {
         auto form = MakeForm();
@@ -123,49 +103,49 @@ private slots:
         QVERIFY(!(w.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint)));
         QCOMPARE(w.pos(), QPoint(200, 100));
 
-        auto* clockLabel = w.findChild<QLabel*>("lblDateTime");
+        auto* clockLabel = Find<QLabel>(&w, "lblDateTime");
         QCOMPARE(clockLabel->text(), QString("data / ora"));
         QCOMPARE(clockLabel->font().pixelSize(), 27);
         QCOMPARE(clockLabel->font().family(), QString("Tahoma"));
         QVERIFY(!clockLabel->font().bold());
-        QCOMPARE(w.findChild<QLabel*>("Label1")->text(), QString("BADGE"));
-        QVERIFY(w.findChild<QLabel*>("Label1")->font().bold());
-        auto* report = w.findChild<QLabel*>("lbl_report");
+        QCOMPARE(Find<QLabel>(&w, "Label1")->text(), QString("BADGE"));
+        QVERIFY(Find<QLabel>(&w, "Label1")->font().bold());
+        auto* report = Find<QLabel>(&w, "lbl_report");
         QCOMPARE(report->text(), QString("TIMBRATRICE NON OPERATIVA\n\nCONTATTARE IL RESPONSABILE"));
         QCOMPARE(report->font().pixelSize(), 16);
         QVERIFY(report->isHidden());
-        QCOMPARE(w.findChild<QLineEdit*>("edtCodDip")->maxLength(), 11);
+        QCOMPARE(Find<QLineEdit>(&w, "edtCodDip")->maxLength(), 11);
         for (auto [name, text] : {std::pair{"btnEntra", "ENTRATA"}, std::pair{"btnEsce", "USCITA"}}) {
-            auto* button = w.findChild<QPushButton*>(name);
+            auto* button = Find<QPushButton>(&w, name);
             QCOMPARE(button->text(), QString(text));
             QCOMPARE(button->font().pixelSize(), 24);
             QVERIFY(button->font().bold());
             QVERIFY(!button->isEnabled());
         }
-        QVERIFY(w.findChild<QGroupBox*>("gbInfo")->isHidden());
-        QCOMPARE(w.findChild<QGroupBox*>("gbInfo")->title(), QString("INFO"));
-        QCOMPARE(w.findChild<QLabel*>("lblMAC")->text(), QString("mac address"));
+        QVERIFY(Find<QGroupBox>(&w, "gbInfo")->isHidden());
+        QCOMPARE(Find<QGroupBox>(&w, "gbInfo")->title(), QString("INFO"));
+        QCOMPARE(Find<QLabel>(&w, "lblMAC")->text(), QString("mac address"));
         for (const char* name : {"imgConnect", "imgFile", "imgNetTime"}) {
-            auto* light = w.findChild<StatusIndicator*>(name);
+            auto* light = Find<StatusIndicator>(&w, name);
             QCOMPARE(light->size(), QSize(17, 17));
             QCOMPARE(light->color(), QColor(255, 0, 0));
         }
         QVERIFY(!w.TimeOk && !w.ServerOk && !w.FileOk);
 
-        auto* refresh = w.findChild<QTimer*>("refreshTime");
+        auto* refresh = Find<QTimer>(&w, "refreshTime");
         QCOMPARE(refresh->interval(), 60000);
         QVERIFY(refresh->isActive());
         // ExportFTP is on by default.
-        QCOMPARE(w.findChild<QTimer*>("timerExportFTP")->interval(), 21600000);
-        QVERIFY(w.findChild<QTimer*>("timerExportFTP")->isActive());
+        QCOMPARE(Find<QTimer>(&w, "timerExportFTP")->interval(), 21600000);
+        QVERIFY(Find<QTimer>(&w, "timerExportFTP")->isActive());
 
         const QStringList expected = {"Timbrature", "  Apri", "  Esporta", "    File", "    FTP",
                                       "Opzioni",    "  Badge", "  Impostazioni",
                                       "Aiuto",      "  Info", "  Log", "  About..."};
-        QCOMPARE(MenuTree(w.findChild<QMenuBar*>("MainMenu1")->actions()), expected);
+        QCOMPARE(MenuTree(Find<QMenuBar>(&w, "MainMenu1")->actions()), expected);
         for (const char* name : {"Visualizza1", "Esporta1", "EsportaFile", "EsportaFTP", "Badge1", "Impostazioni1",
                                  "Info2", "Log1", "About1"})
-            QVERIFY2(w.findChild<QAction*>(name), name);
+            QVERIFY2(Find<QAction>(&w, name), name);
     }
 
     void buttonsStayDisabledUntilTheFirstEdit_data() {
@@ -179,8 +159,8 @@ private slots:
         auto form = MakeForm();
         form->show();
         QCOMPARE(form->GlobalVar.CheckBadge, checkBadge);
-        QVERIFY(!form->findChild<QPushButton*>("btnEntra")->isEnabled());
-        QVERIFY(!form->findChild<QPushButton*>("btnEsce")->isEnabled());
+        QVERIFY(!Find<QPushButton>(form.get(), "btnEntra")->isEnabled());
+        QVERIFY(!Find<QPushButton>(form.get(), "btnEsce")->isEnabled());
     }
 
     void firstStartWritesSettingsAndOpensTheWizard() {
@@ -208,13 +188,13 @@ private slots:
         QVERIFY(wizard.isVisible());
 
         form->close();
-        QVERIFY(!form->findChild<QTimer*>("refreshTime")->isActive());
+        QVERIFY(!Find<QTimer>(form.get(), "refreshTime")->isActive());
     }
 
     void badgeFieldTakesOnlyDigits() {
         auto form = MakeForm();
         form->show();
-        auto* field = form->findChild<QLineEdit*>("edtCodDip");
+        auto* field = Find<QLineEdit>(form.get(), "edtCodDip");
         QTest::keyClicks(field, "12a B.,-;/ 3");
         QTest::keyClick(field, Qt::Key_Return);
         QTest::keyClick(field, Qt::Key_Enter);
@@ -233,12 +213,12 @@ private slots:
         SaveSetting([](GlobalVar& g) { g.CheckBadge = false; });
         auto form = MakeForm();
         form->show();
-        auto* field = form->findChild<QLineEdit*>("edtCodDip");
+        auto* field = Find<QLineEdit>(form.get(), "edtCodDip");
         QTest::keyClicks(field, "7");
         QTest::keyClick(field, Qt::Key_Backspace);
         QCOMPARE(field->text(), QString());
-        QVERIFY(form->findChild<QPushButton*>("btnEntra")->isEnabled());
-        QVERIFY(form->findChild<QPushButton*>("btnEsce")->isEnabled());
+        QVERIFY(Find<QPushButton>(form.get(), "btnEntra")->isEnabled());
+        QVERIFY(Find<QPushButton>(form.get(), "btnEsce")->isEnabled());
         QVERIFY(lookedUpPaths.empty());
     }
 
@@ -247,9 +227,9 @@ private slots:
         auto form = MakeForm();
         form->show();
         QVERIFY(form->GlobalVar.CheckBadge);
-        auto* field = form->findChild<QLineEdit*>("edtCodDip");
-        auto* entra = form->findChild<QPushButton*>("btnEntra");
-        auto* esce = form->findChild<QPushButton*>("btnEsce");
+        auto* field = Find<QLineEdit>(form.get(), "edtCodDip");
+        auto* entra = Find<QPushButton>(form.get(), "btnEntra");
+        auto* esce = Find<QPushButton>(form.get(), "btnEsce");
         const std::pair<const char*, bool> steps[] = {
             {"1", false}, {"2", false}, {"3", true}, {"4", false}, {"\b", true}, {"\b\b\b", false},
             {"0042", true},
@@ -299,10 +279,10 @@ private slots:
         const auto probesBefore = http.probed().size();
         w.UpdateInfo();
 
-        QCOMPARE(w.findChild<QLabel*>("lblDateTime")->text(), QString("05/03/2024 08.07"));
+        QCOMPARE(Find<QLabel>(&w, "lblDateTime")->text(), QString("05/03/2024 08.07"));
         QVERIFY(w.TimeOk);
         auto state = [&w](const char* name) {
-            auto* light = w.findChild<StatusIndicator*>(name);
+            auto* light = Find<StatusIndicator>(&w, name);
             if (light->isHidden()) return QString("hidden");
             return QString(light->color() == QColor(0, 255, 0) ? "green" : light->color() == QColor(255, 0, 0) ? "red" : "other");
         };
@@ -318,17 +298,17 @@ private slots:
             QCOMPARE(probes.back(), std::string("http://master.example:8080"));
         }
         if (writable && file != "hidden") QVERIFY(std::filesystem::exists(w.GlobalVar.PathTrsn));
-        QCOMPARE(w.findChild<QLabel*>("lbl_report")->isHidden(), operational);
-        QCOMPARE(w.findChild<QPushButton*>("btnEntra")->isHidden(), !operational);
+        QCOMPARE(Find<QLabel>(&w, "lbl_report")->isHidden(), operational);
+        QCOMPARE(Find<QPushButton>(&w, "btnEntra")->isHidden(), !operational);
     }
 
     void stateSwitchesBetweenButtonsAndWarning() {
         auto form = MakeForm();
         TForm1& w = *form;
         w.show();
-        QWidget* punchControls[] = {w.findChild<QPushButton*>("btnEntra"), w.findChild<QPushButton*>("btnEsce"),
-                                    w.findChild<QLabel*>("Label1"), w.findChild<QLineEdit*>("edtCodDip")};
-        auto* report = w.findChild<QLabel*>("lbl_report");
+        QWidget* punchControls[] = {Find<QPushButton>(&w, "btnEntra"), Find<QPushButton>(&w, "btnEsce"),
+                                    Find<QLabel>(&w, "Label1"), Find<QLineEdit>(&w, "edtCodDip")};
+        auto* report = Find<QLabel>(&w, "lbl_report");
         struct Step {
             bool timeOk;
             int modalita;
@@ -384,10 +364,10 @@ private slots:
         QCoreApplication::processEvents();
         const QSize small = form->size();
         // The window and its central layout settle in two posted layout passes.
-        form->findChild<QGroupBox*>("gbInfo")->show();
+        Find<QGroupBox>(form.get(), "gbInfo")->show();
         QTRY_VERIFY(form->height() > small.height());
         QCOMPARE(form->width(), small.width());
-        form->findChild<QGroupBox*>("gbInfo")->hide();
+        Find<QGroupBox>(form.get(), "gbInfo")->hide();
         QTRY_COMPARE(form->size(), small);
     }
 
@@ -419,7 +399,7 @@ private slots:
         });
         network.Run([future = tickDone.get_future()] { future.wait(); });
         QVERIFY(secondRefused);
-        QCOMPARE(form->findChild<QLabel*>("lblDateTime")->text(), QString("data / ora"));
+        QCOMPARE(Find<QLabel>(form.get(), "lblDateTime")->text(), QString("data / ora"));
         QCOMPARE(http.probed().size(), probesBefore);
         // Work deferred during the operation runs once, right after it.
         QCOMPARE(deferredRuns, 0);

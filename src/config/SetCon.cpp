@@ -1,0 +1,223 @@
+#include "config/SetCon.h"
+
+#include "common/QtText.h"
+#include "common/incDirFile.h"
+#include "config/GlobalVar.h"
+#include "config/Installation.h"
+#include "config/SettingsForm.h"
+#include "config/StrToInt.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorDispatcher.h"
+#include "platform/NetworkWorker.h"
+#include "platform/StartupIntegration.h"
+#include "platform/WindowHelpers.h"
+#include "serverlink/TestFtpConnection.h"
+#include "serverlink/incTime.h"
+#include "serverlink/untHTTP.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTemplate = QStringLiteral(
+    "zep_onlinemsg.php?trsn=$trsn$&id=$id$&mac=$mac$&date=$date$&time=$time$&archivio=$archivio$"
+    "&procedura=onlinemsg");
+
+}  // namespace
+
+void OpenFolderOnDesktop(const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
+
+TfrmImpCon::TfrmImpCon(TfrmImpConServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window), services_(std::move(services)) {
+    setObjectName(QStringLiteral("frmImpCon"));
+    setWindowTitle(QStringLiteral("Quorvel - Impostazioni"));
+    // Closing only hides it; the main window comes back.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(15, 15, 15, 15);
+    column->setSizeConstraint(QLayout::SetFixedSize);  // as big as what it shows
+
+    pageSetup = Named(new QTabWidget(this), "pageSetup");
+    pageSetup->setUsesScrollButtons(false);  // every tab in view
+    pageSetup->addTab(BuildGenerale(), QStringLiteral("Generale"));
+    pageSetup->addTab(BuildFile(), QStringLiteral("FILE"));
+    pageSetup->addTab(BuildTimbro(), QStringLiteral("Timbrature"));
+    pageSetup->addTab(BuildHttp(), QStringLiteral("HTTP"));
+    pageSetup->addTab(BuildFTP(), QStringLiteral("FTP"));
+    pageSetup->addTab(BuildTask(), QStringLiteral("Task"));
+    pageSetup->setTabVisible(pageSetup->indexOf(tabTask), false);
+    pageSetup->setCurrentWidget(tabFTP);  // later showings keep the page last chosen
+    column->addWidget(pageSetup);
+
+    btnRestoreSetup =
+        Named(new QPushButton(QStringLiteral("Ripristina impostazioni predefinite"), this), "btnRestoreSetup");
+    Button1 = Named(new QPushButton(QStringLiteral("ANNULLA"), this), "Button1");
+    SALVA = Named(new QPushButton(QStringLiteral("SALVA"), this), "SALVA");
+    QFont bold = SALVA->font();
+    bold.setBold(true);
+    SALVA->setFont(bold);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnRestoreSetup);
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(SALVA);
+    column->addLayout(buttons);
+
+    OnClick(SALVA, &TfrmImpCon::SALVAClick);
+    OnClick(Button1, &TfrmImpCon::Button1Click);
+    OnClick(btnRestoreSetup, &TfrmImpCon::btnRestoreSetupClick);
+
+    Guarded(services_.errors, [this] { FormCreate(); });
+}
+
+void TfrmImpCon::OnClick(QAbstractButton* button, void (TfrmImpCon::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this,
+            GuardedSlot(services_.errors, [this, handler] { (this->*handler)(); }));
+}
+
+void TfrmImpCon::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Only becoming visible from hidden refills the window, not a restore
+    // after minimising.
+    if (!event->spontaneous()) Guarded(services_.errors, [this] { FormCreate(); });
+}
+
+void TfrmImpCon::closeEvent(QCloseEvent* event) {
+    Guarded(services_.errors, [this] { FormClose(); });
+    event->accept();
+}
+
+void TfrmImpCon::FormCreate() {
+    PlaceWindow(this);
+    const ::GlobalVar& g = services_.GlobalVar;
+    LoadGenerale(g);
+    LoadTimbro(g);
+    LoadFile(g);
+    LoadHttp(g);
+    LoadFTP(g);
+    LoadTask(g);
+    // Shows whether the start-with-session entry exists; never clears the box.
+    if (services_.startup.HasAutoRunEntry()) chkAutorun->setChecked(true);
+}
+
+void TfrmImpCon::FormClose() {
+    if (services_.mainWindow) services_.mainWindow->show();
+}
+
+void TfrmImpCon::SALVAClick() {
+    SettingsForm form;
+    SaveGenerale(form);
+    SaveFile(form);
+    SaveTimbro(form);
+    SaveHttp(form);
+    SaveFTP(form);
+    SaveTask(form);
+    // Everything that can fail is checked first: a problem writes nothing.
+    if (const auto problem = CheckSettingsForm(form)) {
+        services_.dialogs.ShowMessage(FromCp1252(*problem));
+        return;
+    }
+    chk_inittest->setChecked(WriteSettingsForm(form));
+    services_.LoadGlobalVar();
+    services_.dialogs.ShowMessage(QStringLiteral("Impostazione Salvata"));
+    close();
+    services_.startup.SetAutoRun(chkAutorun->isChecked());
+    services_.startup.SetSendTasks(chkTaskSendTrsn->isChecked());
+}
+
+void TfrmImpCon::Button1Click() { close(); }
+
+void TfrmImpCon::btnRestoreSetupClick() {
+    const InstallationSettings& installation = services_.installation;
+    cmbGetTime->setCurrentIndex(1);
+    edtDateTimeHost->setText(
+        FromCp1252("http://" + installation.HttpHost + "/response_datetime.php?format=d/m/Y+H.i.s"));
+    cmbModalita->setCurrentIndex(1);
+    cmbConnessione->setCurrentIndex(0);
+    chkAutorun->setChecked(true);
+    chk_inittest->setChecked(true);
+    BitBtn4Click();
+    BitBtn5Click();
+    BitBtn7Click();
+    edtRecord->setText(QStringLiteral("aaaammgg,hhiiss,v,c,b,00,0,1,mac"));
+    edtScartoE->setText(QStringLiteral("0"));
+    edtScartoU->setText(QStringLiteral("0"));
+    chkCheckBadge->setChecked(true);
+    edtHttpMaster->setText(FromCp1252("http://" + installation.HttpHost));
+    edtHttpOnline->setText(kTemplate + QStringLiteral("&tipo_responso=2"));
+    edtDatabase->setText(QStringLiteral("stipendi"));
+    chkExportFTP->setChecked(false);
+    edtConHost->setText(FromCp1252("ftp://" + installation.FtpHost));
+    edtConPort->setText(QStringLiteral("21"));
+    edtConUsername->setText(QStringLiteral("veltftpuser"));
+    edtConPassword->setText(FromCp1252(installation.FtpPassword));
+    edtConTimeout->setText(QStringLiteral("30"));
+    chk_passivemode->setChecked(false);
+    edtFile->clear();
+    chkTaskSendTrsn->setChecked(true);
+}
+
+void TfrmImpCon::btnEnabledWizardClick() {
+    try {
+        EnablePrimoAvvio(ToCp1252(edtDirIni->text()));
+    } catch (const std::exception&) {
+        services_.dialogs.ShowMessage(QStringLiteral("ERRORE: impossibile abilitare il \" PRIMO AVVIO \""));
+        return;
+    }
+    services_.GlobalVar.PrimoAvvio = true;
+    services_.dialogs.ShowMessage(QStringLiteral("Modalità \" PRIMO AVVIO \" abilitta"));
+}
+
+void TfrmImpCon::BitBtn1Click() {
+    // The address as it stands in the field, not the saved one. A failed
+    // request or a reply that is not a date and time ends here with its error.
+    HttpClient& http = services_.http;
+    const std::string reply =
+        services_.network.Run([&http, url = ToCp1252(edtDateTimeHost->text())] { return http.HttpGetText(url); });
+    const TDateTime moment = StrToDateTime(reply);
+    services_.dialogs.ShowMessage(FromCp1252(FormatDateTime("dd/mm/yyyy hh.nn.ss", moment)));
+}
+
+void TfrmImpCon::Button8Click() { edtHttpOnline->setText(kTemplate); }
+
+void TfrmImpCon::BitBtn3Click() { services_.openFolder(edtDirIni->text()); }
+void TfrmImpCon::BitBtn2Click() { services_.openFolder(edtDirTrsn->text()); }
+void TfrmImpCon::BitBtn6Click() { services_.openFolder(edtDirBadge->text()); }
+
+void TfrmImpCon::BitBtn4Click() { edtDirIni->setText(FromCp1252(GetUserDataDir())); }
+void TfrmImpCon::BitBtn5Click() { edtDirTrsn->setText(FromCp1252(GetUserDataDir())); }
+void TfrmImpCon::BitBtn7Click() { edtDirBadge->setText(FromCp1252(GetUserDataDir())); }
+
+void TfrmImpCon::btn_testClick() {
+    // The values as they stand in the window; the time-out is read first.
+    const int timeout = StrToInt(ToCp1252(edtConTimeout->text()));
+    const int port = StrToInt(ToCp1252(edtConPort->text()));
+    const FtpTestResult result =
+        services_.network.Run([host = ToCp1252(edtConHost->text()), port, timeout,
+                               passive = chk_passivemode->isChecked(), user = ToCp1252(edtConUsername->text()),
+                               password = ToCp1252(edtConPassword->text()), path = ToCp1252(edtFile->text())] {
+            return TestFtpConnection(host, port, timeout, passive, user, password, path);
+        });
+    Dialogs& dialogs = services_.dialogs;
+    if (result.code == 0) {
+        dialogs.ShowMessage(QStringLiteral("Test Effettuato Correttamente"));
+    } else if (result.code == -2) {
+        dialogs.ShowMessage(FromCp1252(result.message));  // names the missing folder
+        dialogs.ShowMessage(QStringLiteral("AVVISO: TEST FALLITO!!!"));
+    } else {
+        dialogs.ShowMessage(
+            QStringLiteral("AVVISO: TEST FALLITO!!!\r\rImpossibile collegarsi al server\r"
+                           "Verificare la connessione ad internet o contattare l`amministratore del software"));
+    }
+}

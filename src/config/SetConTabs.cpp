@@ -1,0 +1,391 @@
+// The settings window's tabs: for each, the controls (Build), their filling
+// from GlobalVar (Load) and what SALVA takes from them (Save).
+#include "common/QtText.h"
+#include "config/GlobalVar.h"
+#include "config/SetCon.h"
+#include "config/SettingsForm.h"
+#include "platform/WindowHelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+QGroupBox* Group(QWidget* parent, const char* name, const QString& title) {
+    auto* box = Named(new QGroupBox(title, parent), name);
+    box->setStyleSheet(QStringLiteral("QGroupBox::title { color: blue; }"));
+    return box;
+}
+
+// The text stands on the left of the box.
+QCheckBox* Check(QWidget* parent, const char* name, const QString& text) {
+    auto* box = Named(new QCheckBox(text, parent), name);
+    box->setLayoutDirection(Qt::RightToLeft);
+    return box;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& text) { return Named(new QLabel(text, parent), name); }
+
+QLineEdit* Edit(QWidget* parent, const char* name) { return Named(new QLineEdit(parent), name); }
+
+// Typed or pasted, only the digits 0-9 get in, at most maxDigits of them;
+// Backspace works as usual. A validator rather than setMaxLength, which would
+// also cut a longer value filled in from the settings and so change it at
+// the next SALVA.
+void DigitsOnly(QLineEdit* edit, int maxDigits = -1) {
+    const QString pattern = maxDigits < 0 ? QStringLiteral("[0-9]*") : QStringLiteral("[0-9]{0,%1}").arg(maxDigits);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+}
+
+// A drop-down list that also takes typed text.
+QComboBox* List(QWidget* parent, const char* name, const QStringList& items) {
+    auto* list = Named(new QComboBox(parent), name);
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->addItems(items);
+    return list;
+}
+
+// An index outside the items selects none.
+void SelectItem(QComboBox* list, int index) {
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+    if (list->currentIndex() < 0) list->setEditText(QString());
+}
+
+// The item whose text the list shows, -1 when there is none.
+int ItemIndex(const QComboBox* list) {
+    return list->findText(list->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+// A labelled edit: the caption above the field.
+QLineEdit* LabelledEdit(QWidget* parent, QGridLayout* grid, int row, const char* name, const QString& caption) {
+    QLineEdit* edit = Edit(parent, name);
+    QLabel* label = Label(parent, (std::string(name) + "Label").c_str(), caption);
+    label->setBuddy(edit);
+    grid->addWidget(label, row, 0, 1, 3);
+    grid->addWidget(edit, row + 1, 0, 1, 3);
+    return edit;
+}
+
+QPushButton* SmallButton(QWidget* parent, const char* name, const QString& text) {
+    auto* button = Named(new QPushButton(text, parent), name);
+    button->setFixedWidth(button->sizeHint().height() + 4);
+    return button;
+}
+
+std::string Text(const QLineEdit* edit) { return ToCp1252(edit->text()); }
+QString Text(const std::string& value) { return FromCp1252(value); }
+
+}  // namespace
+
+QWidget* TfrmImpCon::BuildGenerale() {
+    tabGenerale = Named(new QWidget, "tabGenerale");
+    auto* column = new QVBoxLayout(tabGenerale);
+
+    gbAzienda = Group(tabGenerale, "gbAzienda", QStringLiteral("PC"));
+    auto* pc = new QGridLayout(gbAzienda);
+    Label1 = Label(gbAzienda, "Label1", QStringLiteral("Seriale (id)"));
+    edtAzCod = Edit(gbAzienda, "edtAzCod");
+    DigitsOnly(edtAzCod, 6);
+    pc->addWidget(Label1, 0, 0);
+    pc->addWidget(edtAzCod, 1, 0);
+
+    GroupBox1 = Group(tabGenerale, "GroupBox1", QStringLiteral("DATA E ORA"));
+    auto* time = new QGridLayout(GroupBox1);
+    Label14 = Label(GroupBox1, "Label14", QStringLiteral("Origine Data/Ora"));
+    cmbGetTime = List(GroupBox1, "cmbGetTime", {QStringLiteral("PC"), QStringLiteral("SERVER")});
+    Label5 = Label(GroupBox1, "Label5",
+                   QStringLiteral("Server (necessaria HTTP response con formato 'dd/mm/yyyy hh.mm.ss')"));
+    edtDateTimeHost = Edit(GroupBox1, "edtDateTimeHost");
+    BitBtn1 = SmallButton(GroupBox1, "BitBtn1", QStringLiteral("!"));
+    time->addWidget(Label14, 0, 0, 1, 2);
+    time->addWidget(cmbGetTime, 1, 0, 1, 2);
+    time->addWidget(Label5, 2, 0, 1, 2);
+    time->addWidget(edtDateTimeHost, 3, 0);
+    time->addWidget(BitBtn1, 3, 1);
+
+    chkAutorun = Check(tabGenerale, "chkAutorun", QStringLiteral("Esegui il programma all'avvio del PC"));
+    chk_inittest = Check(tabGenerale, "chk_inittest", QStringLiteral("Mantieni aggiornato lo stato della connessione"));
+    btnEnabledWizard = Named(new QPushButton(QStringLiteral("Abilita la Modalità \" PRIMO AVVIO \""), tabGenerale),
+                             "btnEnabledWizard");
+
+    for (QWidget* control :
+         {static_cast<QWidget*>(gbAzienda), static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(chkAutorun),
+          static_cast<QWidget*>(chk_inittest), static_cast<QWidget*>(btnEnabledWizard)})
+        column->addWidget(control);
+    column->addStretch();
+
+    OnClick(BitBtn1, &TfrmImpCon::BitBtn1Click);
+    OnClick(btnEnabledWizard, &TfrmImpCon::btnEnabledWizardClick);
+    return tabGenerale;
+}
+
+QWidget* TfrmImpCon::BuildFile() {
+    tabFile = Named(new QWidget, "tabFile");
+    auto* column = new QVBoxLayout(tabFile);
+    // One group per folder: caption, folder, open and default buttons.
+    auto folderGroup = [&](const char* groupName, const QString& title, const char* labelName, const QString& caption,
+                           const char* editName, const char* openName, const char* defaultName, QLineEdit*& edit,
+                           QPushButton*& open, QPushButton*& byDefault) {
+        QGroupBox* box = Group(tabFile, groupName, title);
+        auto* grid = new QGridLayout(box);
+        edit = Edit(box, editName);
+        open = Named(new QPushButton(box), openName);
+        open->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+        byDefault = Named(new QPushButton(QStringLiteral("Imposta Predefinita"), box), defaultName);
+        grid->addWidget(Label(box, labelName, caption), 0, 0, 1, 3);
+        grid->addWidget(edit, 1, 0);
+        grid->addWidget(open, 1, 1);
+        grid->addWidget(byDefault, 1, 2);
+        column->addWidget(box);
+        return box;
+    };
+    GroupBox5 = folderGroup("GroupBox5", QStringLiteral("IMPOSTAZIONI DEL PROGRAMMA"), "lblDirIni",
+                            QStringLiteral("Cartella del file 'setup.ini'"), "edtDirIni", "BitBtn3", "BitBtn4",
+                            edtDirIni, BitBtn3, BitBtn4);
+    GroupBox7 = folderGroup("GroupBox7", QStringLiteral("SALVATAGGIO TIMBRATURE (SEMIONLINE / OFFLINE)"), "lblDirTrsn",
+                            QStringLiteral("Cartella del file 'transactions.txt'"), "edtDirTrsn", "BitBtn2", "BitBtn5",
+                            edtDirTrsn, BitBtn2, BitBtn5);
+    GroupBox8 = folderGroup("GroupBox8", QStringLiteral("ELENCO BADGE"), "lblDirBadge",
+                            QStringLiteral("Cartella del file 'badge.txt'"), "edtDirBadge", "BitBtn6", "BitBtn7",
+                            edtDirBadge, BitBtn6, BitBtn7);
+    column->addStretch();
+
+    OnClick(BitBtn3, &TfrmImpCon::BitBtn3Click);
+    OnClick(BitBtn2, &TfrmImpCon::BitBtn2Click);
+    OnClick(BitBtn6, &TfrmImpCon::BitBtn6Click);
+    OnClick(BitBtn4, &TfrmImpCon::BitBtn4Click);
+    OnClick(BitBtn5, &TfrmImpCon::BitBtn5Click);
+    OnClick(BitBtn7, &TfrmImpCon::BitBtn7Click);
+    return tabFile;
+}
+
+QWidget* TfrmImpCon::BuildTimbro() {
+    tabTimbro = Named(new QWidget, "tabTimbro");
+    auto* column = new QVBoxLayout(tabTimbro);
+
+    GroupBox4 = Group(tabTimbro, "GroupBox4", QStringLiteral("REGISTRAZIONE TIMBRATURE"));
+    auto* mode = new QGridLayout(GroupBox4);
+    Label15 = Label(GroupBox4, "Label15", QStringLiteral("Modalità"));
+    cmbModalita = List(GroupBox4, "cmbModalita",
+                       {QStringLiteral("Online"), QStringLiteral("Semi Online"), QStringLiteral("Offline")});
+    lblConnessione = Label(GroupBox4, "lblConnessione", QStringLiteral("Connessione Online"));
+    cmbConnessione = List(GroupBox4, "cmbConnessione", {QStringLiteral("HTTP")});
+    mode->addWidget(Label15, 0, 0);
+    mode->addWidget(cmbModalita, 1, 0);
+    mode->addWidget(lblConnessione, 0, 1);
+    mode->addWidget(cmbConnessione, 1, 1);
+
+    GroupBox6 = Group(tabTimbro, "GroupBox6", QStringLiteral("AGGIUSTA ORARIO DI TIMBRATURA"));
+    auto* offsets = new QGridLayout(GroupBox6);
+    edtScartoE = LabelledEdit(GroupBox6, offsets, 0, "edtScartoE",
+                              QStringLiteral("Scarto in ENTRATA (differenza in secondi con l'orario effettivo)"));
+    edtScartoU = LabelledEdit(GroupBox6, offsets, 2, "edtScartoU",
+                              QStringLiteral("Scarto in USCITA (differenza in secondi con l'orario effettivo)"));
+
+    GroupBox9 = Group(tabTimbro, "GroupBox9", QStringLiteral("BADGE"));
+    auto* badge = new QVBoxLayout(GroupBox9);
+    chkCheckBadge = Check(GroupBox9, "chkCheckBadge", QStringLiteral("Esegui controllo di validità del badge immesso"));
+    chkCheckBadge->setToolTip(
+        QStringLiteral("Se non spuntato, sarà possibile timbrare con qualsiasi numero di badge venga immesso"));
+    badge->addWidget(chkCheckBadge);
+
+    GroupBox3 = Group(tabTimbro, "GroupBox3", QStringLiteral("RECORD"));
+    auto* record = new QGridLayout(GroupBox3);
+    edtRecord = LabelledEdit(GroupBox3, record, 0, "edtRecord",
+                             QStringLiteral("Tracciato (standard = aaaammgg,hhiiss,v,c,b,00,0,1,mac)"));
+    GroupBox3->hide();
+
+    for (QWidget* box : {GroupBox4, GroupBox6, GroupBox9, GroupBox3}) column->addWidget(box);
+    column->addStretch();
+    return tabTimbro;
+}
+
+QWidget* TfrmImpCon::BuildHttp() {
+    tabHttp = Named(new QWidget, "tabHttp");
+    auto* column = new QVBoxLayout(tabHttp);
+    GroupBox2 = Group(tabHttp, "GroupBox2", QStringLiteral("SERVER"));
+    auto* grid = new QGridLayout(GroupBox2);
+    Label11 = Label(GroupBox2, "Label11", QStringLiteral("Master"));
+    edtHttpMaster = Edit(GroupBox2, "edtHttpMaster");
+    Label12 = Label(GroupBox2, "Label12", QStringLiteral("Online Message"));
+    Label16 = Label(GroupBox2, "Label16", QStringLiteral("../"));
+    edtHttpOnline = Edit(GroupBox2, "edtHttpOnline");
+    Button8 = SmallButton(GroupBox2, "Button8", QStringLiteral("!"));
+    grid->addWidget(Label11, 0, 0, 1, 3);
+    grid->addWidget(edtHttpMaster, 1, 0, 1, 3);
+    grid->addWidget(Label12, 2, 0, 1, 3);
+    grid->addWidget(Label16, 3, 0);
+    grid->addWidget(edtHttpOnline, 3, 1);
+    grid->addWidget(Button8, 3, 2);
+    edtDatabase = LabelledEdit(GroupBox2, grid, 4, "edtDatabase", QStringLiteral("Database"));
+    Label13 = Label(GroupBox2, "Label13", QStringLiteral("Descrizione variabili GET"));
+    Memo1 = Named(new QPlainTextEdit(GroupBox2), "Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setPlainText(
+        QStringLiteral("$trsn$ = timbratura\n$id$ = seriale pc\n$mac$ = mac address\n"
+                       "$date$ = data timbro\n$time$ = orario timbro\n"
+                       "$archivio$ = database vaspo\n"
+                       "$procedura$ = onlinemsg / batchmsg / keepalive"));
+    grid->addWidget(Label13, 6, 0, 1, 3);
+    grid->addWidget(Memo1, 7, 0, 1, 3);
+    column->addWidget(GroupBox2);
+
+    OnClick(Button8, &TfrmImpCon::Button8Click);
+    return tabHttp;
+}
+
+QWidget* TfrmImpCon::BuildFTP() {
+    tabFTP = Named(new QWidget, "tabFTP");
+    auto* column = new QVBoxLayout(tabFTP);
+    chkExportFTP =
+        Check(tabFTP, "chkExportFTP", QStringLiteral("Attiva il servizio di invio automatico delle timbrature in FTP"));
+    CONNESSIONE = Group(tabFTP, "CONNESSIONE", QStringLiteral("SERVER"));
+    auto* grid = new QGridLayout(CONNESSIONE);
+    int row = 0;
+    auto field = [&](QLabel*& label, const char* labelName, const QString& caption, QWidget* control) {
+        label = Label(CONNESSIONE, labelName, caption);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row++, 1);
+    };
+    edtConHost = Edit(CONNESSIONE, "edtConHost");
+    edtConPort = Edit(CONNESSIONE, "edtConPort");
+    DigitsOnly(edtConPort, 7);
+    edtConUsername = Edit(CONNESSIONE, "edtConUsername");
+    edtConPassword = Edit(CONNESSIONE, "edtConPassword");
+    edtConPassword->setEchoMode(QLineEdit::Password);
+    edtConPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 180;"));  // "´"
+    edtConTimeout = Edit(CONNESSIONE, "edtConTimeout");
+    DigitsOnly(edtConTimeout);
+    chk_passivemode = Named(new QCheckBox(CONNESSIONE), "chk_passivemode");
+    edtFile = Edit(CONNESSIONE, "edtFile");
+    field(Label2, "Label2", QStringLiteral("Host"), edtConHost);
+    field(Label7, "Label7", QStringLiteral("Porta"), edtConPort);
+    field(Label3, "Label3", QStringLiteral("Username"), edtConUsername);
+    field(Label4, "Label4", QStringLiteral("Password"), edtConPassword);
+    field(Label8, "Label8", QStringLiteral("Timeout (sec)"), edtConTimeout);
+    field(Label9, "Label9", QStringLiteral("Mod. Passiva"), chk_passivemode);
+    field(Label6, "Label6", QStringLiteral("Percorso File Remoto (su server)"), edtFile);
+    btn_test = Named(new QPushButton(QStringLiteral("Effetua test di connessione"), CONNESSIONE), "btn_test");
+    btn_test->hide();
+    grid->addWidget(btn_test, row, 0, 1, 2);
+
+    column->addWidget(chkExportFTP);
+    column->addWidget(CONNESSIONE);
+    column->addStretch();
+    OnClick(btn_test, &TfrmImpCon::btn_testClick);
+    return tabFTP;
+}
+
+QWidget* TfrmImpCon::BuildTask() {
+    tabTask = Named(new QWidget, "tabTask");
+    auto* column = new QVBoxLayout(tabTask);
+    GroupBox10 = Group(tabTask, "GroupBox10", QStringLiteral("INVIO TIMBRATURE - FTP"));
+    auto* lines = new QVBoxLayout(GroupBox10);
+    chkTaskSendTrsn = Check(GroupBox10, "chkTaskSendTrsn",
+                            QStringLiteral("Attiva il servizio di invio automatico delle timbrature in FTP"));
+    Label19 = Label(GroupBox10, "Label19", QStringLiteral("Il servizio verrà attivato nei seguenti casi:"));
+    Label20 = Label(GroupBox10, "Label20", QStringLiteral("avvio del PC"));
+    Label21 = Label(GroupBox10, "Label21", QStringLiteral("avvio di Quorvel"));
+    Label22 = Label(GroupBox10, "Label22", QStringLiteral("ogni 6 ore"));
+    for (QWidget* control :
+         {static_cast<QWidget*>(chkTaskSendTrsn), static_cast<QWidget*>(Label19), static_cast<QWidget*>(Label20),
+          static_cast<QWidget*>(Label21), static_cast<QWidget*>(Label22)})
+        lines->addWidget(control);
+    column->addWidget(GroupBox10);
+    column->addStretch();
+    return tabTask;
+}
+
+// chkAutorun is not filled from GlobalVar: FormCreate ticks it when the
+// start-with-session entry exists.
+void TfrmImpCon::LoadGenerale(const ::GlobalVar& g) {
+    edtAzCod->setText(Text(g.Seriale));
+    SelectItem(cmbGetTime, g.OrigineTime);
+    edtDateTimeHost->setText(Text(g.OrigineTimeServer));
+    chk_inittest->setChecked(g.InitTest);
+}
+
+void TfrmImpCon::LoadTimbro(const ::GlobalVar& g) {
+    SelectItem(cmbModalita, g.Modalita);
+    SelectItem(cmbConnessione, g.ConnessioneOnline);
+    edtRecord->setText(Text(g.Record));
+    edtScartoE->setText(QString::number(g.ScartoEntrata));
+    edtScartoU->setText(QString::number(g.ScartoUscita));
+    chkCheckBadge->setChecked(g.CheckBadge);
+}
+
+void TfrmImpCon::LoadFile(const ::GlobalVar& g) {
+    edtDirIni->setText(Text(g.DirIni));
+    edtDirTrsn->setText(Text(g.DirTrsn));
+    edtDirBadge->setText(Text(g.DirBadge));
+}
+
+void TfrmImpCon::LoadHttp(const ::GlobalVar& g) {
+    edtHttpMaster->setText(Text(g.Master));
+    edtHttpOnline->setText(Text(g.OnlineMessage));
+    edtDatabase->setText(Text(g.Database));
+}
+
+void TfrmImpCon::LoadFTP(const ::GlobalVar& g) {
+    chkExportFTP->setChecked(g.ExportFTP);
+    edtConHost->setText(Text(g.Host));
+    edtConPort->setText(QString::number(g.Port));
+    edtConUsername->setText(Text(g.Username));
+    edtConPassword->setText(Text(g.Password));
+    edtConTimeout->setText(QString::number(g.Timeout));
+    chk_passivemode->setChecked(g.PassiveMode);
+    edtFile->setText(Text(g.Dir));
+}
+
+void TfrmImpCon::LoadTask(const ::GlobalVar& g) { chkTaskSendTrsn->setChecked(g.SendTrsn); }
+
+void TfrmImpCon::SaveGenerale(SettingsForm& form) const {
+    form.Seriale = Text(edtAzCod);
+    form.OrigineTime = ItemIndex(cmbGetTime);
+    form.OrigineTimeServer = Text(edtDateTimeHost);
+    form.AutoRun = chkAutorun->isChecked();
+}
+
+void TfrmImpCon::SaveFile(SettingsForm& form) const {
+    form.DirIni = Text(edtDirIni);
+    form.DirTrsn = Text(edtDirTrsn);
+    form.DirBadge = Text(edtDirBadge);
+}
+
+void TfrmImpCon::SaveTimbro(SettingsForm& form) const {
+    form.Modalita = ItemIndex(cmbModalita);
+    form.ConnessioneOnline = ItemIndex(cmbConnessione);
+    form.Record = Text(edtRecord);
+    form.ScartoEntrata = Text(edtScartoE);
+    form.ScartoUscita = Text(edtScartoU);
+    form.CheckBadge = chkCheckBadge->isChecked();
+}
+
+void TfrmImpCon::SaveHttp(SettingsForm& form) const {
+    form.Master = Text(edtHttpMaster);
+    form.OnlineMessage = Text(edtHttpOnline);
+    form.Database = Text(edtDatabase);
+}
+
+void TfrmImpCon::SaveFTP(SettingsForm& form) const {
+    form.ExportFTP = chkExportFTP->isChecked();
+    form.Host = Text(edtConHost);
+    form.Port = Text(edtConPort);
+    form.Username = Text(edtConUsername);
+    form.Password = Text(edtConPassword);
+    form.Timeout = Text(edtConTimeout);
+    form.PassiveMode = chk_passivemode->isChecked();
+    form.Dir = Text(edtFile);
+}
+
+void TfrmImpCon::SaveTask(SettingsForm& form) const { form.SendTrsn = chkTaskSendTrsn->isChecked(); }

@@ -1,0 +1,91 @@
+#include "config/SettingsCheck.h"
+
+#include "common/incString.h"
+#include "config/StrToInt.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace {
+
+struct KnownKey {
+    const char* section;
+    const char* key;
+    SettingKind kind;
+};
+
+// Integer and boolean keys; every other key is a text.
+constexpr std::array<KnownKey, 14> kTypedKeys{{
+    {"Generale", "PrimoAvvio", SettingKind::Boolean},
+    {"Generale", "OrigineTime", SettingKind::Integer},
+    {"Generale", "Modalita", SettingKind::Integer},
+    {"Generale", "ConnessioneOnline", SettingKind::Integer},
+    {"Generale", "init_test", SettingKind::Boolean},
+    {"Generale", "AutoRun", SettingKind::Boolean},
+    {"Timbrature", "ScartoEntrata", SettingKind::Integer},
+    {"Timbrature", "ScartoUscita", SettingKind::Integer},
+    {"Timbrature", "CheckBadge", SettingKind::Boolean},
+    {"FTP", "ExportFTP", SettingKind::Boolean},
+    {"FTP", "Port", SettingKind::Integer},
+    {"FTP", "Timeout", SettingKind::Integer},
+    {"FTP", "PassiveMode", SettingKind::Boolean},
+    {"Task", "SendTrsn", SettingKind::Boolean},
+}};
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string NotABoolean(std::string_view text) { return Quoted(text) + " is not a valid boolean value"; }
+
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+}  // namespace
+
+std::optional<bool> TryStrToBool(std::string_view text) {
+    if (SameText(text, "true")) return true;
+    if (SameText(text, "false")) return false;
+    if (const auto number = TryStrToInt(text)) return *number != 0;
+    return std::nullopt;
+}
+
+bool StrToBool(std::string_view text) {
+    if (const auto value = TryStrToBool(text)) return *value;
+    throw std::runtime_error(NotABoolean(text));
+}
+
+std::optional<std::string> CheckSettingText(std::string_view name, std::string_view value) {
+    const std::string field = "ERRORE: il valore di \"" + std::string(name) + "\" ";
+    if (value.size() > kMaxSettingLength) return field + "supera i 341 caratteri";
+    for (char c : value)
+        if (IsControl(c)) return field + "contiene un a capo o un carattere di controllo";
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckSettingInteger(std::string_view value) {
+    if (TryStrToInt(value)) return std::nullopt;
+    return Quoted(value) + " is not a valid integer value";
+}
+
+std::optional<std::string> CheckSettingBoolean(std::string_view value) {
+    std::string text(value);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text = "$" + text.substr(2);
+    if (TryStrToInt(text)) return std::nullopt;
+    return NotABoolean(value);
+}
+
+SettingKind KindOfSetting(std::string_view section, std::string_view key) {
+    for (const KnownKey& known : kTypedKeys)
+        if (SameText(section, known.section) && SameText(key, known.key)) return known.kind;
+    return SettingKind::Text;
+}
+
+std::optional<std::string> CheckSetting(std::string_view section, std::string_view key, std::string_view value) {
+    if (auto problem = CheckSettingText(key, value)) return problem;
+    switch (KindOfSetting(section, key)) {
+        case SettingKind::Integer: return CheckSettingInteger(value);
+        case SettingKind::Boolean: return CheckSettingBoolean(value);
+        case SettingKind::Text: break;
+    }
+    return std::nullopt;
+}

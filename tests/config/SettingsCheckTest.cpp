@@ -1,0 +1,210 @@
+#include "config/SettingsCheck.h"
+
+#include "Hermetic.h"
+
+#include "common/incDirFile.h"
+#include "config/CryptingIni.h"
+#include "config/SettingsForm.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Problem = std::optional<std::string>;
+
+const std::string kLong(342, '7');
+const std::string kTooLong = "ERRORE: il valore di \"Seriale\" supera i 341 caratteri";
+const std::string kControl = "ERRORE: il valore di \"Seriale\" contiene un a capo o un carattere di controllo";
+
+// A form as an untouched settings window over a first start would hold it.
+SettingsForm ValidForm() {
+    SettingsForm f;
+    f.Seriale = "000123";
+    f.OrigineTime = 1;
+    f.OrigineTimeServer = "http://time.example/now";
+    f.Modalita = 1;
+    f.ConnessioneOnline = 0;
+    f.AutoRun = true;
+    f.Record = "aaaammgg,hhiiss,v,c,b,00,0,1,mac";
+    f.ScartoEntrata = "-30";
+    f.ScartoUscita = "0";
+    f.CheckBadge = true;
+    f.DirIni = GetUserDataDir();
+    f.DirTrsn = GetUserDataDir();
+    f.DirBadge = GetUserDataDir();
+    f.Master = "http://master.example";
+    f.OnlineMessage = "zep_onlinemsg.php?trsn=$trsn$";
+    f.Database = "stipendi";
+    f.ExportFTP = false;
+    f.Host = "ftp://ftp.example";
+    f.Port = "";
+    f.Username = "veltftpuser";
+    f.Password = "pw";
+    f.Timeout = "30";
+    f.PassiveMode = true;
+    f.Dir = "in";
+    f.SendTrsn = true;
+    return f;
+}
+
+// "Key=plain value" lines of a scrambled file, in the file's order.
+std::vector<std::string> PlainEntries(const std::string& path) {
+    TCryptingIni ini(path);
+    ini.SetKey(kCryptingIniKey);
+    std::vector<std::string> entries;
+    for (const std::string& section : ini.ReadSections())
+        for (const std::string& key : ini.ReadSectionKeys(section))
+            entries.push_back(section + "/" + key + "=" + ini.ReadString(section, key, ""));
+    return entries;
+}
+
+}  // namespace
+
+TEST(SettingsCheck, RefusesWhatWouldNotReadBackOrWouldBreakTheFile) {
+    const struct {
+        const char* section;
+        const char* key;
+        std::string value;
+        Problem expected;
+    } cases[] = {
+        {"Generale", "Seriale", "000123", std::nullopt},
+        {"Generale", "Seriale", std::string(341, '7'), std::nullopt},
+        {"Generale", "Seriale", kLong, kTooLong},
+        {"Generale", "Seriale", "12\r\n20240305,080700,1,000,4711", kControl},
+        {"Generale", "Seriale", "12\n", kControl},
+        {"Generale", "Seriale", "a\tb", kControl},
+        {"Generale", "Seriale", std::string("a\0b", 3), kControl},
+        {"Generale", "Seriale", "a\x7F", kControl},
+        {"Generale", "Seriale", "Forl\xEC", std::nullopt},  // Windows-1252 letters are fine
+        {"Generale", "Seriale", "", std::nullopt},
+        {"timbrature", "scartoentrata", "-30", std::nullopt},
+        {"Timbrature", "ScartoEntrata", "abc", "'abc' is not a valid integer value"},
+        {"Timbrature", "ScartoUscita", "", "'' is not a valid integer value"},
+        {"FTP", "Port", "2121", std::nullopt},
+        {"FTP", "Port", "21x", "'21x' is not a valid integer value"},
+        {"FTP", "Timeout", "99999999999", "'99999999999' is not a valid integer value"},
+        {"FTP", "PassiveMode", "-1", std::nullopt},
+        {"FTP", "PassiveMode", "0x1", std::nullopt},
+        {"Task", "SendTrsn", "true", "'true' is not a valid boolean value"},  // would read back as the default
+        {"Generale", "init_test", "si", "'si' is not a valid boolean value"},
+        {"Timbrature", "Checkbadge", "", "'' is not a valid boolean value"},
+        {"FTP", "Host", "12", std::nullopt},
+        {"Altro", "Port", "x", std::nullopt},  // only the program's own keys have kinds
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckSetting(c.section, c.key, c.value), c.expected) << c.section << "/" << c.key << "=" << c.value;
+}
+
+TEST(SettingsCheck, BooleanTextsAsTheSettingsWindowConvertsThem) {
+    const std::pair<const char*, std::optional<bool>> cases[] = {
+        {"false", false},      {"TRUE", true},        {"True", true},
+        {"0", false},          {"-1", true},          {"2", true},
+        {"", std::nullopt},    {"yes", std::nullopt}, {" true", std::nullopt},
+        {"1.0", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(TryStrToBool(text), expected) << text;
+    EXPECT_THROW(
+        {
+            try {
+                StrToBool("yes");
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "'yes' is not a valid boolean value");
+                throw;
+            }
+        },
+        std::runtime_error);
+}
+
+TEST(SettingsForm, ChecksEverythingBeforeWriting) {
+    const std::string missing = GetTempDirectory() + "nowhere";
+    const struct {
+        const char* what;
+        std::function<void(SettingsForm&)> change;
+        std::string expected;
+    } cases[] = {
+        {"offset of letters", [](SettingsForm& f) { f.ScartoEntrata = "abc"; }, "'abc' is not a valid integer value"},
+        {"empty offset", [](SettingsForm& f) { f.ScartoUscita = ""; }, "'' is not a valid integer value"},
+        {"missing folder", [&](SettingsForm& f) { f.DirIni = missing; },
+         "Unable to write to " + missing + "/setup.ini"},
+        {"line break in Seriale", [](SettingsForm& f) { f.Seriale = "1\r\n2"; }, kControl},
+        {"long Seriale", [](SettingsForm& f) { f.Seriale = kLong; }, kTooLong},
+        {"control character in the password", [](SettingsForm& f) { f.Password = "a\x1b"; },
+         "ERRORE: il valore di \"Password\" contiene un a capo o un carattere di controllo"},
+        {"long template", [](SettingsForm& f) { f.OnlineMessage = kLong; },
+         "ERRORE: il valore di \"OnlneMessage\" supera i 341 caratteri"},
+        // The folder fits, the path built from it does not.
+        {"long path", [](SettingsForm& f) { f.DirTrsn = "/" + std::string(330, 'd'); },
+         "ERRORE: il valore di \"PathTrsn\" supera i 341 caratteri"},
+    };
+    for (const auto& c : cases) {
+        SettingsForm form = ValidForm();
+        c.change(form);
+        EXPECT_EQ(CheckSettingsForm(form), c.expected) << c.what;
+    }
+    EXPECT_EQ(CheckSettingsForm(ValidForm()), std::nullopt);
+    EXPECT_FALSE(IsFilePresent(SettingsFormTarget(ValidForm())));  // checking writes nothing
+
+    // A stored init_test that is not a boolean text, or not even readable.
+    TCryptingIni ini(SettingsFormTarget(ValidForm()));
+    ini.SetKey(kCryptingIniKey);
+    ini.WriteString("Generale", "init_test", "forse");
+    ini.UpdateFile();
+    EXPECT_EQ(CheckSettingsForm(ValidForm()), "'forse' is not a valid boolean value");
+    IniFile(ini.FileName()).WriteString("Generale", "init_test", "$41$Z0");
+    EXPECT_EQ(CheckSettingsForm(ValidForm()), "'$Z0' is not a valid integer value");
+}
+
+TEST(SettingsForm, WritesTheKeysInOrderAndReadsInitTestBack) {
+    SettingsForm form = ValidForm();
+    EXPECT_FALSE(WriteSettingsForm(form));  // no init_test: "false"
+    const std::string dir = GetUserDataDir();
+    const std::vector<std::string> expected = {
+        "Generale/Seriale=000123",
+        "Generale/OrigineTime=1",
+        "Generale/OrigineTimeServer=http://time.example/now",
+        "Generale/Modalita=1",
+        "Generale/ConnessioneOnline=0",
+        "Generale/AutoRun=1",
+        "Timbrature/Record=aaaammgg,hhiiss,v,c,b,00,0,1,mac",
+        "Timbrature/ScartoEntrata=-30",
+        "Timbrature/ScartoUscita=0",
+        "Timbrature/Checkbadge=1",
+        "FILE/DirIni=" + dir,
+        "FILE/DirTrsn=" + dir,
+        "FILE/DirBadge=" + dir,
+        "FILE/PathIni=" + dir + "/setup.ini",
+        "FILE/PathTrsn=" + dir + "/transactions.txt",
+        "FILE/PathBadge=" + dir + "/badge.txt",
+        "HTTP/Master=http://master.example",
+        "HTTP/OnlneMessage=zep_onlinemsg.php?trsn=$trsn$",
+        "HTTP/Database=stipendi",
+        "FTP/ExportFTP=0",
+        "FTP/Host=ftp://ftp.example",
+        "FTP/Port=",
+        "FTP/Username=veltftpuser",
+        "FTP/Password=pw",
+        "FTP/Timeout=30",
+        "FTP/PassiveMode=-1",
+        "FTP/Dir=in",
+        "Task/SendTrsn=1",
+    };
+    EXPECT_EQ(PlainEntries(SettingsFormTarget(form)), expected);
+
+    {
+        TCryptingIni ini(SettingsFormTarget(form));
+        ini.SetKey(kCryptingIniKey);
+        ini.WriteString("Generale", "init_test", "TRUE");
+        ini.UpdateFile();
+    }
+    form.PassiveMode = false;
+    EXPECT_TRUE(WriteSettingsForm(form));
+    TCryptingIni ini(SettingsFormTarget(form));
+    ini.SetKey(kCryptingIniKey);
+    EXPECT_EQ(ini.ReadString("FTP", "PassiveMode", ""), "0");
+    EXPECT_EQ(ini.ReadString("Generale", "init_test", ""), "TRUE");  // read, never written
+}

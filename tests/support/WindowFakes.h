@@ -1,0 +1,31 @@
+#pragma once
+// Stand-ins shared by the window tests.
+#include "common/DateTime.h"
+#include "platform/StartupIntegration.h"
+
+#include <string>
+#include <vector>
+
+// Always 05/03/2024 08.07.42.
+class FixedClock final : public Clock {
+public:
+    TDateTime Now() const override { return EncodeDateTime({2024, 3, 5, 8, 7, 42, 0}); }
+};
+
+// Records what the program asks of the system: "SetAutoRun(1)",
+// "SetSendTasks(0)", in order. autoRunEntry is what HasAutoRunEntry answers.
+class RecordingStartup final : public StartupIntegration {
+public:
+    int calls = 0;
+    std::vector<std::string> applied;
+    bool autoRunEntry = false;
+    void SetAutoRun(bool enabled) override { Record("SetAutoRun", enabled); }
+    void SetSendTasks(bool enabled) override { Record("SetSendTasks", enabled); }
+    bool HasAutoRunEntry() override { return autoRunEntry; }
+
+private:
+    void Record(const char* what, bool enabled) {
+        ++calls;
+        applied.push_back(std::string(what) + (enabled ? "(1)" : "(0)"));
+    }
+};
