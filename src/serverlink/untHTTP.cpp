@@ -26,6 +26,19 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
     return len;
 }
 
+// libcurl refuses a URL with a blank in it, and people type Master, the
+// template and the time server address: their blanks are sent as "%20".
+std::string EncodeBlanks(const std::string& url) {
+    std::string out;
+    for (char c : url) {
+        if (c == ' ')
+            out += "%20";
+        else
+            out += c;
+    }
+    return out;
+}
+
 // One GET on a fresh handle; the raw body, or HttpError.
 std::string Get(const std::string& url) {
     EnsureCurlInitialised();
@@ -35,7 +48,8 @@ std::string Get(const std::string& url) {
     Body body;
     char error[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    const std::string wireUrl = EncodeBlanks(url);
+    curl_easy_setopt(h, CURLOPT_URL, wireUrl.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
@@ -53,10 +67,11 @@ std::string Get(const std::string& url) {
     if (rc != CURLE_OK) {
         throw HttpError(std::string("HTTP request failed: ") + (error[0] != '\0' ? error : curl_easy_strerror(rc)));
     }
-    // 4xx and 5xx already failed above; a redirection is not followed and fails too.
+    // 4xx and 5xx already failed above. A redirection is a complete answer:
+    // it is not followed, and its own body is the reply.
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status >= 300)
+    if (status < 200 || status >= 400)
         throw HttpError("HTTP request failed: the server answered " + std::to_string(status));
     return std::move(body.bytes);
 }

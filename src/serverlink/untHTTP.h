@@ -1,7 +1,7 @@
 #pragma once
 // HTTP GET on libcurl: every call uses a fresh handle, follows no
 // redirection, bounds every wait (connect 3 s, 10 s in all) and refuses a
-// body over 1 MiB. Also the decoding of the Master server's reply: its lines,
+// body over 1 MiB. A blank in a URL is sent as "%20". Also the decoding of the Master server's reply: its lines,
 // the value of a key, and the plain text of an HTML value.
 #include <cstddef>
 #include <stdexcept>
@@ -18,7 +18,8 @@ class HttpClient {
 public:
     virtual ~HttpClient() = default;
     // The body as bytes with every "|" turned into "<br>"; throws HttpError
-    // on any failure (no answer, 4xx/5xx, a redirection, a body too large).
+    // on any failure (no connection, a broken one, 4xx/5xx, a body too
+    // large). A redirection (3xx) is an answer: not followed, its body returned.
     virtual std::string HttpGetText(const std::string& url) = 0;
     // False where HttpGetText would throw.
     virtual bool IsUrlReachable(const std::string& url) = 0;

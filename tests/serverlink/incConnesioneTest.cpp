@@ -119,6 +119,31 @@ TEST(SendOnlineMessage, ServerReceivesTheDecodedValuesAndTheReplyComesBack) {
     EXPECT_THROW(SendOnlineMessage(record, g, http, sysfs), HttpError);
 }
 
+// Blanks typed into Master or the template reach the server percent-encoded,
+// as do the values; the probe of the unexpanded template gets through too.
+TEST(SendOnlineMessage, BlanksInMasterAndTemplateAreEncoded) {
+    std::string path;
+    std::string note;
+    std::string trsn;
+    LocalHttpServer server([&](httplib::Server& s) {
+        s.Get("/dir x/zep online.php", [&](const httplib::Request& req, httplib::Response& r) {
+            path = req.path;
+            note = req.get_param_value("note");
+            trsn = req.get_param_value("trsn");
+            r.set_content("esito=true", "text/plain");
+        });
+    });
+    GlobalVar g;
+    g.Master = server.Url("/dir x");
+    g.OnlineMessage = "zep online.php?note=a b&trsn=$trsn$";
+    CurlHttpClient http;
+    EXPECT_TRUE(http.IsUrlReachable(g.Master + "/" + g.OnlineMessage));
+    EXPECT_EQ(SendOnlineMessage("1 2", g, http, MakeSysfs({})), "esito=true");
+    EXPECT_EQ(path, "/dir x/zep online.php");
+    EXPECT_EQ(note, "a b");
+    EXPECT_EQ(trsn, "1 2");
+}
+
 TEST(GetMacAddress, Table) {
     struct Case {
         std::string what;
