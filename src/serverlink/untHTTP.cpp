@@ -113,6 +113,20 @@ std::vector<std::string> ReplyLines(std::string_view reply) {
     return lines;
 }
 
+std::vector<std::string> CapShownLines(std::vector<std::string> lines) {
+    if (lines.size() > kMaxShownLines) lines.resize(kMaxShownLines);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() >= kMaxShownBytes - bytes) {
+            lines[i].resize(kMaxShownBytes - bytes);
+            lines.resize(i + 1);
+            break;
+        }
+        bytes += lines[i].size();
+    }
+    return lines;
+}
+
 std::string GetReplyValue(const std::vector<std::string>& lines, std::string_view key) {
     std::string result;
     for (const std::string& line : lines) {
