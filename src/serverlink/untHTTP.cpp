@@ -2,6 +2,7 @@
 
 #include "serverlink/CurlGlobal.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -102,6 +103,7 @@ bool CurlHttpClient::IsUrlReachable(const std::string& url) {
 
 std::vector<std::string> ReplyLines(std::string_view reply) {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(reply.begin(), reply.end(), '\n')) + 1);
     std::size_t start = 0;
     for (std::size_t i = 0; i < reply.size(); ++i) {
         if (reply[i] != '\r' && reply[i] != '\n') continue;
