@@ -136,16 +136,19 @@ TEST(IsFileWritable, NeverEmptiesAFileAnotherProcessFills) {
         _exit(0);
     }
     int shortened = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    int status = 0;
+    bool appenderEnded = false;
+    for (int round = 0; round < kRounds && !appenderEnded; ++round) {
         shared->round.store(round);
         EXPECT_TRUE(IsFileWritable(pathOf(round)));
-        while (shared->appended.load() < round) {
+        while (shared->appended.load() < round && !appenderEnded) {
+            appenderEnded = waitpid(appender, &status, WNOHANG) == appender;
         }
+        if (appenderEnded) break;
         if (fs::file_size(pathOf(round)) != kLines * line.size()) ++shortened;
         fs::remove(pathOf(round));
     }
-    int status = 0;
-    waitpid(appender, &status, 0);
+    if (!appenderEnded) waitpid(appender, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(shortened, 0) << "of " << kRounds << " rounds";
     munmap(memory, sizeof(Shared));
