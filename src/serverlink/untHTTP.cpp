@@ -27,13 +27,13 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
     return len;
 }
 
-// libcurl refuses a URL with a blank in it, and people type Master, the
-// template and the time server address: their blanks are sent as "%20".
-std::string EncodeBlanks(const std::string& url) {
+// The text with every `from` replaced by `to`.
+std::string ReplaceChar(std::string_view text, char from, std::string_view to) {
     std::string out;
-    for (char c : url) {
-        if (c == ' ')
-            out += "%20";
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == from)
+            out += to;
         else
             out += c;
     }
@@ -49,7 +49,9 @@ std::string Get(const std::string& url) {
     Body body;
     char error[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
-    const std::string wireUrl = EncodeBlanks(url);
+    // libcurl refuses a URL with a blank in it, and people type Master, the
+    // template and the time server address: their blanks go out as "%20".
+    const std::string wireUrl = ReplaceChar(url, ' ', "%20");
     curl_easy_setopt(h, CURLOPT_URL, wireUrl.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -79,18 +81,7 @@ std::string Get(const std::string& url) {
 
 }  // namespace
 
-std::string CurlHttpClient::HttpGetText(const std::string& url) {
-    const std::string raw = Get(url);
-    std::string text;
-    text.reserve(raw.size());
-    for (char c : raw) {
-        if (c == '|')
-            text += "<br>";
-        else
-            text += c;
-    }
-    return text;
-}
+std::string CurlHttpClient::HttpGetText(const std::string& url) { return ReplaceChar(Get(url), '|', "<br>"); }
 
 bool CurlHttpClient::IsUrlReachable(const std::string& url) {
     try {

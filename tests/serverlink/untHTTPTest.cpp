@@ -54,7 +54,7 @@ void Routes(httplib::Server& s) {
 
 }  // namespace
 
-TEST(CurlHttpClient, ReturnsTheBodyWithBarsAsLineBreakTags) {
+TEST(CurlHttpClient, AnswersGiveTheirBodyWithBarsAsLineBreakTags) {
     LocalHttpServer server(Routes);
     CurlHttpClient http;
     EXPECT_EQ(http.HttpGetText(server.Url("/ok")), "esito=true");
@@ -62,13 +62,8 @@ TEST(CurlHttpClient, ReturnsTheBodyWithBarsAsLineBreakTags) {
     EXPECT_TRUE(http.IsUrlReachable(server.Url("/ok")));
     // A body of exactly the limit is still accepted.
     EXPECT_EQ(http.HttpGetText(server.Url("/1MiB")).size(), kMaxHttpBody);
-}
-
-// A redirection is an answer: the request succeeded and the server is
-// reachable. It is not followed: the body is the redirection's own.
-TEST(CurlHttpClient, ARedirectionIsAnAnswerThatIsNotFollowed) {
-    LocalHttpServer server(Routes);
-    CurlHttpClient http;
+    // A redirection is an answer: the request succeeded and the server is
+    // reachable. It is not followed: the body is the redirection's own.
     EXPECT_EQ(http.HttpGetText(server.Url("/301")), "moved");
     EXPECT_EQ(http.HttpGetText(server.Url("/302")), "");
     EXPECT_TRUE(http.IsUrlReachable(server.Url("/301")));
