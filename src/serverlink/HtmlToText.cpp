@@ -61,6 +61,15 @@ std::size_t TagEnd(std::string_view html, std::size_t i, bool& selfClosing) {
     return std::string_view::npos;
 }
 
+// Elements whose content the parser reads as text up to their end tag.
+bool IsRawText(std::string_view name) {
+    for (std::string_view raw : {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes",
+                                 "noscript"}) {
+        if (name == raw) return true;
+    }
+    return false;
+}
+
 // The fragment as the parser gets it: at most kMaxHtmlInput bytes; every tag
 // without its attributes, which plain text never shows and whose number
 // makes the parser quadratic; and only the first kMaxHtmlTags tags, which
@@ -72,6 +81,7 @@ std::string TameMarkup(std::string_view html) {
     std::string out;
     out.reserve(html.size());
     std::size_t tags = 0;
+    std::string rawText;  // the kept element whose content the parser takes as text
     std::size_t i = 0;
     while (i < html.size()) {
         const std::size_t lt = html.find('<', i);
@@ -94,10 +104,15 @@ std::string TameMarkup(std::string_view html) {
         bool selfClosing = false;
         const std::size_t end = TagEnd(html, nameEnd, selfClosing);
         if (end == std::string_view::npos) break;  // a tag cut off by the end: the parser drops it too
-        if (++tags <= kMaxHtmlTags) {
-            out += endTag ? "</" : "<";
-            for (std::size_t k = nameStart; k < nameEnd; ++k) out += AsciiLower(html[k]);
-            out += selfClosing && !endTag ? "/>" : ">";
+        std::string name;
+        for (std::size_t k = nameStart; k < nameEnd; ++k) name += AsciiLower(html[k]);
+        // The end tag of a kept element whose content is raw text passes the
+        // cap too, so that the text after it is not swallowed.
+        const bool closesRawText = endTag && name == rawText;
+        if (++tags <= kMaxHtmlTags || closesRawText) {
+            out += (endTag ? "</" : "<") + name + (selfClosing && !endTag ? "/>" : ">");
+            if (!endTag && IsRawText(name)) rawText = name;
+            if (closesRawText) rawText.clear();
         }
         i = end;
     }

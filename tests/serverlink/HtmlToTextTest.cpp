@@ -96,6 +96,8 @@ TEST(HtmlToText, HostileMarkupConvertsToItsText) {
 TEST(HtmlToText, TextAfterTheTagCapStays) {
     EXPECT_EQ(HtmlToText(Repeat("<div>", 3000) + "fondo"), "fondo");
     EXPECT_EQ(HtmlToText(Repeat("<span>a</span>", 3000)), std::string(3000, 'a'));
+    // The end of a script that began within the cap still ends it.
+    EXPECT_EQ(HtmlToText(Repeat("<i>", kMaxHtmlTags - 1) + "<script>x</script>fondo"), "fondo");
 }
 
 TEST(HtmlToText, TheTextIsCapped) {
