@@ -60,4 +60,7 @@ TEST(Cp1252, Utf8DecoderAcceptsOnlyShortestForms) {
         SCOPED_TRACE(testing::PrintToString(c.utf8));
         EXPECT_EQ(Utf8ToCp1252(c.utf8), c.bytes);
     }
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(every)), every);
 }
