@@ -29,28 +29,52 @@ std::uint8_t UnicodeToCp1252(char32_t code, bool* ok) {
 std::string Utf8ToCp1252(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        auto lead = static_cast<unsigned char>(utf8[i]);
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + extra >= utf8.size()) {
+    const std::size_t n = utf8.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // The well-formed sequences: the range of the second byte excludes
+        // overlong forms (E0, F0), surrogates (ED) and code points beyond
+        // U+10FFFF (F4); C0, C1 and F5..FF never lead.
+        int need = 0;
+        char32_t code = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            need = 1;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            need = 2;
+            code = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            need = 3;
+            code = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
             out += '?';
             ++i;
             continue;
         }
-        char32_t code = extra == 0 ? lead : (lead & (0x3F >> extra));
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            auto cont = static_cast<unsigned char>(utf8[i + k]);
-            if ((cont & 0xC0) != 0x80) { valid = false; break; }
+        std::size_t next = i + 1;
+        int got = 0;
+        for (; got < need && next < n; ++got, ++next) {
+            const auto cont = static_cast<unsigned char>(utf8[next]);
+            if (cont < low || cont > high) break;
             code = (code << 6) | (cont & 0x3F);
+            low = 0x80;
+            high = 0xBF;
         }
-        if (!valid) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += static_cast<char>(UnicodeToCp1252(code));
-        i += extra + 1;
+        // A broken sequence is one "?" for the lead and the bytes that fit;
+        // the byte that broke it starts afresh.
+        out += got == need ? static_cast<char>(UnicodeToCp1252(code)) : '?';
+        i = next;
     }
     return out;
 }

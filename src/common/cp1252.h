@@ -13,6 +13,8 @@ char32_t Cp1252ToUnicode(std::uint8_t byte);
 std::uint8_t UnicodeToCp1252(char32_t code, bool* ok = nullptr);
 
 // UTF-8 <-> Windows-1252 for texts that cross into the Qt-free core from
-// command-line tools and files written by people.
+// command-line tools and files written by people. Only well-formed UTF-8
+// (shortest forms, no surrogates, nothing beyond U+10FFFF) decodes; each
+// broken sequence, like each code point 1252 cannot hold, becomes one "?".
 std::string Utf8ToCp1252(std::string_view utf8);
 std::string Cp1252ToUtf8(std::string_view bytes);

@@ -47,7 +47,8 @@ std::string GetTempDirectory() {
 }
 
 bool CanCreateFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_NONBLOCK: a FIFO without a reader fails at once instead of blocking.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     return ::close(fd) == 0;
 }
@@ -58,11 +59,23 @@ bool IsFilePresent(const std::string& path) {
 }
 
 bool IsFileWritable(const std::string& path) {
-    if (!IsFilePresent(path) && !CanCreateFile(path)) return false;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    // Read-only means the owner write bit is clear; access(2) would say yes to root.
-    return (st.st_mode & S_IWUSR) != 0;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return false;
+        // Exclusive create: when another process made the file meanwhile, its
+        // content stays; this check must never shorten a file.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd >= 0 && ::close(fd) != 0) return false;
+        if (fd < 0 && errno != EEXIST) return false;
+        if (::stat(path.c_str(), &st) != 0) return false;
+    }
+    // A folder, FIFO or device is no usable file, and is never opened.
+    if (!S_ISREG(st.st_mode)) return false;
+    // Read-only means the owner write bit is clear, also for root, whom
+    // access checks always let write. Anyone else must also be allowed to
+    // write (another user's file is not writable).
+    if ((st.st_mode & S_IWUSR) == 0) return false;
+    return ::geteuid() == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 std::string GetUserDataDir() {

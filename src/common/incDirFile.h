@@ -6,14 +6,19 @@
 // The system temporary folder ($TMPDIR or /tmp), always ending with "/".
 std::string GetTempDirectory();
 
-// Creates (or empties) the file and closes it; false on any error.
+// Creates (or empties) the file and closes it; false on any error. Meant for
+// paths where no file exists yet (IsFileWritable never empties a file).
 bool CanCreateFile(const std::string& path);
 
 // True when a regular file (not a folder) exists at the path.
 bool IsFilePresent(const std::string& path);
 
-// True when the file exists, or could be created (it then stays, empty), and
-// its owner write bit is set. An existing file is never opened.
+// True when a regular file exists at the path, or could be created (it then
+// stays, empty), and its owner write bit is set; for a user other than root
+// the system must also grant write access. A missing file is made with an
+// exclusive create, so a file that another process creates and fills
+// meanwhile is never emptied. An existing file is never opened; a folder,
+// FIFO or device at the path gives false.
 bool IsFileWritable(const std::string& path);
 
 // The per-user data folder ($XDG_DATA_HOME or ~/.local/share, + "/Quorvel"),

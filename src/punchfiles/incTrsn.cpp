@@ -28,11 +28,23 @@ TrsnLock::~TrsnLock() {
 bool AppendTrsn(const std::string& pathTrsn, std::string_view line) {
     TrsnLock lock(pathTrsn);
     if (!IsFileWritable(pathTrsn)) return false;
-    int fd = ::open(pathTrsn.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // O_NONBLOCK: should a FIFO take the file's place meanwhile, the open
+    // fails instead of blocking; fstat then refuses anything but a file.
+    int fd = ::open(pathTrsn.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     std::string record(line);
     record += "\r\n";
-    bool ok = WriteAll(fd, record) && ::fsync(fd) == 0;
+    const bool ok = WriteAll(fd, record) && ::fsync(fd) == 0;
+    if (!ok && ::ftruncate(fd, st.st_size) == 0) {
+        // Cut back to the length before the append (we hold the lock, so no
+        // one else appended): no fragment is left for the next line to join.
+        ::fsync(fd);
+    }
     return (::close(fd) == 0) && ok;
 }
 

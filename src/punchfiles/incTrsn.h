@@ -22,7 +22,8 @@ private:
 };
 
 // Appends the line and CR LF to the file at pathTrsn (created when missing).
-// True only once the line is on stable storage.
+// True only once the line is on stable storage. On a failed write or fsync
+// (a full disk) the file is cut back to its length before the call.
 bool AppendTrsn(const std::string& pathTrsn, std::string_view line);
 
 // Copies the transactions file into dirTrsn + "/backup" as `name`, creating

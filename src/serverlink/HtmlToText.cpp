@@ -1,8 +1,15 @@
 // HtmlToText on gumbo: the fragment is parsed as the content of a <div>, then
 // its nodes are written out the way a browser renders text.
+//
+// Gumbo's work grows faster than its input on hostile markup (nesting, many
+// attributes, formatting elements to reopen), and it frees its tree
+// recursively. So the fragment is first cut and reshaped (TameMarkup), the
+// tree lives in an arena that is freed in one sweep, and the walk over it
+// keeps its own stack.
 #include <gumbo.h>
 
-#include <memory>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +21,108 @@ namespace {
 
 bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The index just after the ">" that ends a tag whose name ends at `i`, or
+// npos when the text ends first. Quoted attribute values may hold ">".
+std::size_t TagEnd(std::string_view html, std::size_t i, bool& selfClosing) {
+    const std::size_t n = html.size();
+    selfClosing = false;
+    while (i < n) {
+        const char c = html[i];
+        if (c == '>') return i + 1;
+        selfClosing = c == '/' && i + 1 < n && html[i + 1] == '>';
+        if (c == '/' || IsHtmlSpace(c)) {
+            ++i;
+            continue;
+        }
+        // An attribute name (a first "=" belongs to it), then maybe a value.
+        std::size_t j = i + 1;
+        while (j < n && !IsHtmlSpace(html[j]) && html[j] != '/' && html[j] != '>' && html[j] != '=') ++j;
+        std::size_t k = j;
+        while (k < n && IsHtmlSpace(html[k])) ++k;
+        if (k >= n || html[k] != '=') {
+            i = j;
+            continue;
+        }
+        ++k;
+        while (k < n && IsHtmlSpace(html[k])) ++k;
+        if (k < n && (html[k] == '"' || html[k] == '\'')) {
+            const std::size_t close = html.find(html[k], k + 1);
+            if (close == std::string_view::npos) return std::string_view::npos;
+            i = close + 1;
+            continue;
+        }
+        while (k < n && !IsHtmlSpace(html[k]) && html[k] != '>') ++k;
+        i = k;
+    }
+    return std::string_view::npos;
+}
+
+// Elements whose content the parser reads as text up to their end tag.
+bool IsRawText(std::string_view name) {
+    for (std::string_view raw : {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes",
+                                 "noscript"}) {
+        if (name == raw) return true;
+    }
+    return false;
+}
+
+// The fragment as the parser gets it: at most kMaxHtmlInput bytes; every tag
+// without its attributes, which plain text never shows and whose number
+// makes the parser quadratic; and only the first kMaxHtmlTags tags, which
+// bounds the nesting and with it the parser's work. Text is copied as it is.
+// A tag starts where the parser's does: "<" or "</" and an ASCII letter.
+std::string TameMarkup(std::string_view html) {
+    const bool cut = html.size() > kMaxHtmlInput;
+    html = html.substr(0, kMaxHtmlInput);
+    std::string out;
+    out.reserve(html.size());
+    std::size_t tags = 0;
+    std::string rawText;  // the kept element whose content the parser takes as text
+    std::size_t i = 0;
+    while (i < html.size()) {
+        const std::size_t lt = html.find('<', i);
+        if (lt == std::string_view::npos) {
+            out.append(html.substr(i));
+            break;
+        }
+        out.append(html.substr(i, lt - i));
+        const bool endTag = lt + 1 < html.size() && html[lt + 1] == '/';
+        const std::size_t nameStart = lt + (endTag ? 2 : 1);
+        if (nameStart >= html.size() && cut) break;  // a tag the cut split
+        if (nameStart >= html.size() || !IsAsciiLetter(html[nameStart])) {
+            out += '<';
+            i = lt + 1;
+            continue;
+        }
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < html.size() && !IsHtmlSpace(html[nameEnd]) && html[nameEnd] != '/' && html[nameEnd] != '>')
+            ++nameEnd;
+        bool selfClosing = false;
+        const std::size_t end = TagEnd(html, nameEnd, selfClosing);
+        if (end == std::string_view::npos) break;  // a tag cut off by the end: the parser drops it too
+        std::string name;
+        for (std::size_t k = nameStart; k < nameEnd; ++k) name += AsciiLower(html[k]);
+        // The end tag of a kept element whose content is raw text passes the
+        // cap too, so that the text after it is not swallowed.
+        const bool closesRawText = endTag && name == rawText;
+        if (++tags <= kMaxHtmlTags || closesRawText) {
+            out += (endTag ? "</" : "<") + name + (selfClosing && !endTag ? "/>" : ">");
+            if (!endTag && IsRawText(name)) rawText = name;
+            if (closesRawText) rawText.clear();
+        }
+        i = end;
+    }
+    return out;
+}
+
 // Collects UTF-8 text line by line: blanks collapse to one space, and blanks
-// at the start or end of a line are dropped.
+// at the start or end of a line are dropped. A block boundary breaks the line
+// only when more text follows; a <br> always does. Stops taking text once
+// the text holds kMaxShownLines lines.
 class TextWriter {
 public:
     void Text(std::string_view text) {
@@ -40,38 +147,57 @@ public:
     }
 
     void LineBreak() {
-        out_ += "\r\n";
-        lineHasText_ = false;
-        pendingSpace_ = false;
+        FlushBlockBreak();
+        Break();
     }
 
-    // A block boundary: starts a new line unless the current one is empty.
+    // A block boundary: the next text starts a new line unless the current
+    // one is empty.
     void BlockBreak() {
-        if (lineHasText_)
-            LineBreak();
-        else
-            pendingSpace_ = false;
+        pendingBlockBreak_ = pendingBlockBreak_ || lineHasText_;
+        pendingSpace_ = false;
     }
 
     // Table cells on one row are set apart by a space.
     void Separate() { pendingSpace_ = lineHasText_; }
 
-    std::string Finish() {
-        while (out_.ends_with("\r\n")) out_.resize(out_.size() - 2);
-        return std::move(out_);
-    }
+    bool Full() const { return full_; }
+
+    std::string Finish() { return std::move(out_); }
 
 private:
     void Put(char c) {
+        FlushBlockBreak();
+        if (full_) return;
         if (pendingSpace_) out_ += ' ';
         pendingSpace_ = false;
         out_ += c;
         lineHasText_ = true;
     }
 
+    void FlushBlockBreak() {
+        if (!pendingBlockBreak_) return;
+        pendingBlockBreak_ = false;
+        Break();
+    }
+
+    void Break() {
+        if (full_ || breaks_ + 1 >= kMaxShownLines) {
+            full_ = true;  // a new line would be one too many
+            return;
+        }
+        out_ += "\r\n";
+        ++breaks_;
+        lineHasText_ = false;
+        pendingSpace_ = false;
+    }
+
     std::string out_;
+    std::size_t breaks_ = 0;
     bool lineHasText_ = false;
     bool pendingSpace_ = false;
+    bool pendingBlockBreak_ = false;
+    bool full_ = false;
 };
 
 bool IsHidden(GumboTag tag) {
@@ -105,8 +231,46 @@ bool IsBlock(GumboTag tag) {
     }
 }
 
-struct OutputDeleter {
-    void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+// Every block gumbo takes, on one list: gumbo frees its tree by recursion,
+// which deep nesting would carry past the end of the stack; the arena frees
+// what is left in one sweep instead.
+class GumboArena {
+public:
+    GumboArena() = default;
+    GumboArena(const GumboArena&) = delete;
+    GumboArena& operator=(const GumboArena&) = delete;
+    ~GumboArena() {
+        while (head_) Release(head_);
+    }
+
+    static void* Allocate(void* arena, std::size_t size) {
+        auto* self = static_cast<GumboArena*>(arena);
+        void* raw = std::malloc(sizeof(Header) + size);
+        if (!raw) return nullptr;  // as malloc does
+        auto* block = new (raw) Header{nullptr, self->head_};
+        if (self->head_) self->head_->prev = block;
+        self->head_ = block;
+        return block + 1;
+    }
+
+    static void Deallocate(void* arena, void* ptr) {
+        if (ptr) static_cast<GumboArena*>(arena)->Release(static_cast<Header*>(ptr) - 1);
+    }
+
+private:
+    struct alignas(std::max_align_t) Header {
+        Header* prev;
+        Header* next;
+    };
+
+    void Release(Header* block) {
+        if (block->prev) block->prev->next = block->next;
+        else head_ = block->next;
+        if (block->next) block->next->prev = block->prev;
+        std::free(block);
+    }
+
+    Header* head_ = nullptr;
 };
 
 // Walks the tree without recursion, so that deeply nested markup cannot
@@ -126,6 +290,7 @@ std::string Render(const GumboNode* root) {
                                       : node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE
                                           ? &node->v.element.children
                                           : nullptr;
+        if (writer.Full()) break;
         if (children && frame.next < children->length) {
             const auto* child = static_cast<const GumboNode*>(children->data[frame.next++]);
             switch (child->type) {
@@ -167,13 +332,20 @@ std::string Render(const GumboNode* root) {
 
 std::string HtmlToText(std::string_view html) {
     if (html.empty()) return {};
-    const std::string utf8 = Cp1252ToUtf8(html);
+    const std::string utf8 = Cp1252ToUtf8(TameMarkup(html));
+    GumboArena arena;
     GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &GumboArena::Allocate;
+    options.deallocator = &GumboArena::Deallocate;
+    options.userdata = &arena;
     options.fragment_context = GUMBO_TAG_DIV;
     // Parse errors are of no use here, and recording each one copies the
     // stack of open elements: deeply nested markup would take quadratic time.
     options.max_errors = 0;
-    std::unique_ptr<GumboOutput, OutputDeleter> output(gumbo_parse_with_options(&options, utf8.data(), utf8.size()));
+    // The output is never handed to gumbo_destroy_output: the arena frees it.
+    const GumboOutput* output = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
     if (!output || !output->document) return {};
-    return Utf8ToCp1252(Render(output->document));
+    std::string text = Utf8ToCp1252(Render(output->document));
+    if (text.size() > kMaxShownBytes) text.resize(kMaxShownBytes);
+    return text;
 }

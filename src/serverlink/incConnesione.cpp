@@ -124,23 +124,36 @@ std::string SendOnlineMessage(const std::string& trsn, const GlobalVar& g, HttpC
 
 std::string GetMacAddress(const std::string& sysfsRoot) {
     namespace fs = std::filesystem;
-    std::vector<std::pair<long, fs::path>> interfaces;
+    struct Interface {
+        long index;
+        std::array<unsigned char, 6> mac;
+        bool realAndPermanent;
+    };
+    std::vector<Interface> usable;
     std::error_code ec;
     for (fs::directory_iterator it(sysfsRoot, ec), end; !ec && it != end; it.increment(ec)) {
-        if (const std::optional<long> index = ReadNumber(it->path() / "ifindex")) interfaces.emplace_back(*index, it->path());
-    }
-    std::sort(interfaces.begin(), interfaces.end());
-    for (const auto& [index, dir] : interfaces) {
-        if (IsLoopback(dir)) continue;
+        const fs::path dir = it->path();
+        const std::optional<long> index = ReadNumber(dir / "ifindex");
+        if (!index || IsLoopback(dir)) continue;
         const std::optional<std::string> text = ReadLine(dir / "address");
         const auto mac = text ? ParseMac(*text) : std::nullopt;
         if (!mac || std::all_of(mac->begin(), mac->end(), [](unsigned char b) { return b == 0; })) continue;
-        std::string out;
-        for (unsigned char b : *mac) {
-            if (!out.empty()) out += '-';
-            out += HexByte(b);
-        }
-        return out;
+        // A real adapter has a "device" link; a virtual interface (bridge,
+        // ifb, veth, tunnel) has none and often a random address.
+        std::error_code ignored;
+        const std::optional<long> assignType = ReadNumber(dir / "addr_assign_type");
+        const bool realAndPermanent = fs::exists(dir / "device", ignored) && assignType && *assignType == 0;
+        usable.push_back({*index, *mac, realAndPermanent});
     }
-    return "mac not found";
+    // Real adapters with a permanent address first, each group by ifindex.
+    const auto best = std::min_element(usable.begin(), usable.end(), [](const Interface& a, const Interface& b) {
+        return std::pair(!a.realAndPermanent, a.index) < std::pair(!b.realAndPermanent, b.index);
+    });
+    if (best == usable.end()) return "mac not found";
+    std::string out;
+    for (unsigned char b : best->mac) {
+        if (!out.empty()) out += '-';
+        out += HexByte(b);
+    }
+    return out;
 }

@@ -16,6 +16,9 @@ public:
         while (!AtEnd() && text_[pos_] == ' ') ++pos_;
     }
 
+    // The end of the text, or a blank or line break next.
+    bool AtEndOrBreak() const { return AtEnd() || text_[pos_] == ' ' || text_[pos_] == '\r' || text_[pos_] == '\n'; }
+
     bool Char(char c) {
         if (AtEnd() || text_[pos_] != c) return false;
         ++pos_;
@@ -68,7 +71,9 @@ std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"
 bool TryStrToDateTime(std::string_view text, TDateTime& value) {
     DateTimeParts p;
     Scanner withDate(text);
-    if (ScanDate(withDate, p) && (withDate.AtEnd() || ScanTime(withDate, p))) {
+    // "08:07:09" must not pass as 08.00.00: a time ends the text or is
+    // followed by a blank or a line break.
+    if (ScanDate(withDate, p) && (withDate.AtEnd() || (ScanTime(withDate, p) && withDate.AtEndOrBreak()))) {
         value = EncodeDateTime(p);
         return true;
     }

@@ -20,8 +20,10 @@ public:
 // digits, a four-digit year), then optionally a trailing "/" and blanks, and
 // then either the end of the text or a time; or a time alone, with nothing
 // but blanks after it, which falls on 30/12/1899. A time is hours, then
-// optionally "." minutes, then optionally "." seconds and "," milliseconds;
-// after a time that follows a date the rest of the text is not examined.
+// optionally "." minutes, then optionally "." seconds and "," milliseconds.
+// A time that follows a date ends the text or is followed by a blank or a
+// line break ("08:07:09" is refused, not read as 08.00.00); what comes after
+// that blank or line break is not examined.
 // Impossible dates and times are refused.
 bool TryStrToDateTime(std::string_view text, TDateTime& value);
 // As above; throws EConvertError "'<text>' is not a valid date and time".

@@ -2,6 +2,7 @@
 
 #include "serverlink/CurlGlobal.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -26,6 +27,19 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
     return len;
 }
 
+// The text with every `from` replaced by `to`.
+std::string ReplaceChar(std::string_view text, char from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == from)
+            out += to;
+        else
+            out += c;
+    }
+    return out;
+}
+
 // One GET on a fresh handle; the raw body, or HttpError.
 std::string Get(const std::string& url) {
     EnsureCurlInitialised();
@@ -35,7 +49,10 @@ std::string Get(const std::string& url) {
     Body body;
     char error[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    // libcurl refuses a URL with a blank in it, and people type Master, the
+    // template and the time server address: their blanks go out as "%20".
+    const std::string wireUrl = ReplaceChar(url, ' ', "%20");
+    curl_easy_setopt(h, CURLOPT_URL, wireUrl.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
@@ -53,28 +70,18 @@ std::string Get(const std::string& url) {
     if (rc != CURLE_OK) {
         throw HttpError(std::string("HTTP request failed: ") + (error[0] != '\0' ? error : curl_easy_strerror(rc)));
     }
-    // 4xx and 5xx already failed above; a redirection is not followed and fails too.
+    // 4xx and 5xx already failed above. A redirection is a complete answer:
+    // it is not followed, and its own body is the reply.
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status >= 300)
+    if (status < 200 || status >= 400)
         throw HttpError("HTTP request failed: the server answered " + std::to_string(status));
     return std::move(body.bytes);
 }
 
 }  // namespace
 
-std::string CurlHttpClient::HttpGetText(const std::string& url) {
-    const std::string raw = Get(url);
-    std::string text;
-    text.reserve(raw.size());
-    for (char c : raw) {
-        if (c == '|')
-            text += "<br>";
-        else
-            text += c;
-    }
-    return text;
-}
+std::string CurlHttpClient::HttpGetText(const std::string& url) { return ReplaceChar(Get(url), '|', "<br>"); }
 
 bool CurlHttpClient::IsUrlReachable(const std::string& url) {
     try {
@@ -87,6 +94,7 @@ bool CurlHttpClient::IsUrlReachable(const std::string& url) {
 
 std::vector<std::string> ReplyLines(std::string_view reply) {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(reply.begin(), reply.end(), '\n')) + 1);
     std::size_t start = 0;
     for (std::size_t i = 0; i < reply.size(); ++i) {
         if (reply[i] != '\r' && reply[i] != '\n') continue;
@@ -95,6 +103,20 @@ std::vector<std::string> ReplyLines(std::string_view reply) {
         start = i + 1;
     }
     if (start < reply.size()) lines.emplace_back(reply.substr(start));
+    return lines;
+}
+
+std::vector<std::string> CapShownLines(std::vector<std::string> lines) {
+    if (lines.size() > kMaxShownLines) lines.resize(kMaxShownLines);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() >= kMaxShownBytes - bytes) {
+            lines[i].resize(kMaxShownBytes - bytes);
+            lines.resize(i + 1);
+            break;
+        }
+        bytes += lines[i].size();
+    }
     return lines;
 }
 

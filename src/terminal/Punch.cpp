@@ -67,7 +67,7 @@ PunchDelivery DeliverPunch(const GlobalVar& g, const std::string& record, HttpCl
                 break;
             }
             d.outcome = {reply->accepted ? OutcomePanel::Yes : OutcomePanel::No, reply->message, std::nullopt};
-            d.replyLines = std::move(reply->lines);
+            d.replyLines = CapShownLines(std::move(reply->lines));
             break;
         }
         case 1: {  // Semi Online: the server when it answers, the file always
@@ -75,7 +75,7 @@ PunchDelivery DeliverPunch(const GlobalVar& g, const std::string& record, HttpCl
             d.appended = AppendTrsn(g.PathTrsn, record);
             if (reply) {
                 d.outcome = {reply->accepted ? OutcomePanel::Yes : OutcomePanel::No, reply->message, std::string()};
-                d.replyLines = std::move(reply->lines);
+                d.replyLines = CapShownLines(std::move(reply->lines));
             } else if (d.appended) {
                 d.outcome = {OutcomePanel::Wrn, kSavedOnFile, std::string(kNoServer)};
             } else {

@@ -23,7 +23,9 @@ TDateTime PunchMoment(TDateTime now, int direction, const GlobalVar& g);
 struct PunchDelivery {
     PunchOutcome outcome;
     bool appended = false;
-    // The reply's lines when the server answered (for listResponse).
+    // The reply's lines when the server answered (for listResponse), at most
+    // kMaxShownLines lines and kMaxShownBytes bytes (see CapShownLines); the
+    // outcome's description is capped the same way by HtmlToText.
     std::optional<std::vector<std::string>> replyLines;
 };
 

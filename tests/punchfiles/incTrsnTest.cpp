@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Hermetic.h"
@@ -48,6 +51,30 @@ TEST(AppendTrsn, RefusesWhatItCannotWrite) {
 
     EXPECT_FALSE(AppendTrsn(f.dir + "/missing/transactions.txt", kLine1));
     EXPECT_FALSE(fs::exists(f.dir + "/missing"));
+}
+
+// A full disk, made by a file size limit in a child process: the write stops
+// part way, and the fragment must not stay for the next punch to join.
+TEST(AppendTrsn, AFailedAppendLeavesNoFragment) {
+    TrsnFiles f;
+    ASSERT_TRUE(AppendTrsn(f.path, kLine1));
+    const std::string before = ReadFileBytes(f.path);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of ending the process
+        const rlimit limit{before.size() + 10, before.size() + 10};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(9);
+        _exit(AppendTrsn(f.path, kLine2) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the append must report failure";
+    EXPECT_EQ(ReadFileBytes(f.path), before);
+
+    ASSERT_TRUE(AppendTrsn(f.path, kLine2));
+    EXPECT_EQ(ReadFileBytes(f.path), std::string(kLine1) + "\r\n" + kLine2 + "\r\n");
 }
 
 TEST(TrsnLock, ExcludesOtherHoldersOfTheLockFile) {

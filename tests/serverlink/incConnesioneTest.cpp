@@ -25,6 +25,8 @@ struct FakeInterface {
     std::optional<std::string> address;
     std::string type = "1";
     std::string flags = "0x1003";
+    bool device = false;                    // a real adapter: has a "device" link
+    std::optional<std::string> assignType = std::nullopt;  // addr_assign_type, 0 = permanent
 };
 
 // A sysfs-like tree of network interfaces under the test's TMPDIR.
@@ -39,6 +41,11 @@ std::string MakeSysfs(const std::vector<FakeInterface>& interfaces) {
         if (i.address) WriteFileBytes(dir + "/address", *i.address + "\n");
         WriteFileBytes(dir + "/type", i.type + "\n");
         WriteFileBytes(dir + "/flags", i.flags + "\n");
+        if (i.assignType) WriteFileBytes(dir + "/addr_assign_type", *i.assignType + "\n");
+        if (i.device) {
+            fs::create_directories(root + "/devices/" + i.name);
+            fs::create_directory_symlink("../devices/" + i.name, dir + "/device");
+        }
     }
     return root;
 }
@@ -119,6 +126,31 @@ TEST(SendOnlineMessage, ServerReceivesTheDecodedValuesAndTheReplyComesBack) {
     EXPECT_THROW(SendOnlineMessage(record, g, http, sysfs), HttpError);
 }
 
+// Blanks typed into Master or the template reach the server percent-encoded,
+// as do the values; the probe of the unexpanded template gets through too.
+TEST(SendOnlineMessage, BlanksInMasterAndTemplateAreEncoded) {
+    std::string path;
+    std::string note;
+    std::string trsn;
+    LocalHttpServer server([&](httplib::Server& s) {
+        s.Get("/dir x/zep online.php", [&](const httplib::Request& req, httplib::Response& r) {
+            path = req.path;
+            note = req.get_param_value("note");
+            trsn = req.get_param_value("trsn");
+            r.set_content("esito=true", "text/plain");
+        });
+    });
+    GlobalVar g;
+    g.Master = server.Url("/dir x");
+    g.OnlineMessage = "zep online.php?note=a b&trsn=$trsn$";
+    CurlHttpClient http;
+    EXPECT_TRUE(http.IsUrlReachable(g.Master + "/" + g.OnlineMessage));
+    EXPECT_EQ(SendOnlineMessage("1 2", g, http, MakeSysfs({})), "esito=true");
+    EXPECT_EQ(path, "/dir x/zep online.php");
+    EXPECT_EQ(note, "a b");
+    EXPECT_EQ(trsn, "1 2");
+}
+
 TEST(GetMacAddress, Table) {
     struct Case {
         std::string what;
@@ -149,6 +181,29 @@ TEST(GetMacAddress, Table) {
           {"badindex", "two", "02:00:00:00:00:01"}, {"badaddr", "3", "02-00-00-00-00-03"},
           {"eth0", "4", "02:00:00:00:00:04"}},
          "02-00-00-00-00-04"},
+        // Real adapters with a permanent address come first, whatever their ifindex.
+        {"a real adapter beats a virtual one with a lower ifindex",
+         {{"lo", "1", "00:00:00:00:00:00", "772", "0x9", false, "0"},
+          {"ifb0", "2", "0a:72:4c:91:3a:32", "1", "0x1003", false, "1"},
+          {"br0", "3", "02:00:00:00:00:03", "1", "0x1003", false, "0"},
+          {"eth0", "4", "02:fc:00:00:00:01", "1", "0x1003", true, "0"}},
+         "02-FC-00-00-00-01"},
+        {"a real adapter with a random or set address comes after one with a permanent address",
+         {{"wlan0", "2", "5a:00:00:00:00:02", "1", "0x1003", true, "1"},
+          {"eth1", "3", "02:00:00:00:00:03", "1", "0x1003", true, "3"},
+          {"eth0", "4", "00:00:00:00:00:04", "1", "0x1003", true, "0"},
+          {"eth2", "5", "00:00:00:00:00:05", "1", "0x1003", true, "0"}},
+         "00-00-00-00-00-04"},
+        {"real adapters with a zero address or no assign type are passed over",
+         {{"eth0", "2", "00:00:00:00:00:00", "1", "0x1003", true, "0"},
+          {"eth1", "3", "02:00:00:00:00:03", "1", "0x1003", true, std::nullopt},
+          {"veth0", "4", "02:00:00:00:00:04"},
+          {"eth2", "5", "02:00:00:00:00:05", "1", "0x1003", true, "0"}},
+         "02-00-00-00-00-05"},
+        {"no real adapter with a permanent address: the first usable interface",
+         {{"wlan0", "3", "5a:00:00:00:00:03", "1", "0x1003", true, "1"},
+          {"ifb0", "2", "0a:72:4c:91:3a:32", "1", "0x1003", false, "1"}},
+         "0A-72-4C-91-3A-32"},
         {"nothing readable", {{"noaddr", "2", std::nullopt}, {"noindex", std::nullopt, "02:00:00:00:00:01"}},
          "mac not found"},
     };

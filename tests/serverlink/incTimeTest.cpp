@@ -35,7 +35,13 @@ TEST(StrToDateTime, Table) {
     const std::vector<Case> cases = {
         {"05/03/2014 08.07.09", reply},
         {"05/03/2014 08.07.09\r\n", reply},          // a line break after the time
-        {"05/03/2014 08.07.09<br>", reply},          // anything after a complete time
+        {"05/03/2014 08.07.09 <br>", reply},         // after a blank the rest is not examined
+        {"05/03/2014 08.07.09\nx", reply},
+        {"05/03/2014 08:07:09", std::nullopt},       // a time followed directly by anything else
+        {"05/03/2014 08.07.09<br>", std::nullopt},
+        {"05/03/2014 08.07x", std::nullopt},
+        {"05/03/2014 08.07.09,25ms", std::nullopt},
+        {"05/03/2014 8h", std::nullopt},
         {"5/3/2014 8.7.9", reply},
         {"05/03/2014/  08.07.09", reply},            // trailing date separator and blanks
         {"05/03/2014 08.07", At(2014, 3, 5, 8, 7)},
@@ -136,6 +142,7 @@ TEST(GetNetDateTime, ServerSourceTable) {
         };
         reply("/time", "05/03/2014 08.07.09");
         reply("/time-crlf", "05/03/2014 08.07.09\r\n");
+        reply("/colons", "05/03/2014 08:07:09");
         reply("/date", "05/03/2014");
         reply("/clock", "08.07.09");
         reply("/impossible", "31/04/2014 08.07.09");
@@ -160,6 +167,7 @@ TEST(GetNetDateTime, ServerSourceTable) {
         {server.Url("/clock"), At(1899, 12, 30, 8, 7, 9), NetTimeIndicator::Green},
         // Every failure: the PC time with its seconds, red.
         {server.Url("/impossible"), now, NetTimeIndicator::Red},
+        {server.Url("/colons"), now, NetTimeIndicator::Red},
         {server.Url("/month13"), now, NetTimeIndicator::Red},
         {server.Url("/empty"), now, NetTimeIndicator::Red},
         {server.Url("/words"), now, NetTimeIndicator::Red},

@@ -21,7 +21,18 @@ void Routes(httplib::Server& s) {
         r.status = 500;
         r.set_content("broken", "text/plain");
     });
+    s.Get("/301", [](const httplib::Request&, httplib::Response& r) {
+        r.set_redirect("/ok", 301);
+        r.set_content("moved", "text/plain");
+    });
     s.Get("/302", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/ok", 302); });
+    // The connection breaks after 3 of the 100 bytes announced.
+    s.Get("/broken", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content_provider(100, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
+            sink.write("abc", 3);
+            return false;
+        });
+    });
     s.Get("/1MiB", [](const httplib::Request&, httplib::Response& r) {
         r.set_content(std::string(kMaxHttpBody, 'x'), "text/plain");
     });
@@ -43,7 +54,7 @@ void Routes(httplib::Server& s) {
 
 }  // namespace
 
-TEST(CurlHttpClient, ReturnsTheBodyWithBarsAsLineBreakTags) {
+TEST(CurlHttpClient, AnswersGiveTheirBodyWithBarsAsLineBreakTags) {
     LocalHttpServer server(Routes);
     CurlHttpClient http;
     EXPECT_EQ(http.HttpGetText(server.Url("/ok")), "esito=true");
@@ -51,6 +62,12 @@ TEST(CurlHttpClient, ReturnsTheBodyWithBarsAsLineBreakTags) {
     EXPECT_TRUE(http.IsUrlReachable(server.Url("/ok")));
     // A body of exactly the limit is still accepted.
     EXPECT_EQ(http.HttpGetText(server.Url("/1MiB")).size(), kMaxHttpBody);
+    // A redirection is an answer: the request succeeded and the server is
+    // reachable. It is not followed: the body is the redirection's own.
+    EXPECT_EQ(http.HttpGetText(server.Url("/301")), "moved");
+    EXPECT_EQ(http.HttpGetText(server.Url("/302")), "");
+    EXPECT_TRUE(http.IsUrlReachable(server.Url("/301")));
+    EXPECT_TRUE(http.IsUrlReachable(server.Url("/302")));
 }
 
 TEST(CurlHttpClient, FailedRequestsThrowAndAreUnreachable) {
@@ -63,10 +80,10 @@ TEST(CurlHttpClient, FailedRequestsThrowAndAreUnreachable) {
     const std::vector<Case> cases = {
         {server.Url("/404"), "404"},
         {server.Url("/500"), "500"},
-        {server.Url("/302"), "302"},  // not followed
         {server.Url("/2MiB"), "1 MiB"},
         {server.Url("/2MiB-chunked"), "1 MiB"},
         {refusing.Url("/ok"), "HTTP request failed"},
+        {server.Url("/broken"), "HTTP request failed"},
         {"file:///etc/hostname", "HTTP request failed"},  // only http and https are spoken
         {"", "HTTP request failed"},
     };

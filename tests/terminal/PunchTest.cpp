@@ -162,6 +162,60 @@ TEST(DeliverPunch, ReplyLinesAndVerdictRules) {
     }
 }
 
+// Replies within the 1 MiB limit that once ended the program (nested tags
+// overflowing the stack) or flooded the window (a million lines): the punch
+// is kept, the verdict and message are read, and what is shown is capped.
+TEST(DeliverPunch, HostileRepliesAreReadAndCapped) {
+    auto repeat = [](const std::string& unit, std::size_t bytes) {
+        std::string s;
+        while (s.size() + unit.size() <= bytes) s += unit;
+        return s;
+    };
+    const std::size_t room = kMaxHttpBody - 64;
+    struct Row {
+        const char* name;
+        std::string body;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"262144 nested q", "esito=true\r\nscreen=Buongiorno" + repeat("<q>", 3 * 262144) + "fondo", "Buongiorno"},
+        {"nested div", "esito=true\r\nscreen=Buongiorno" + repeat("<div>", room), "Buongiorno"},
+        {"a million line breaks", "esito=true\r\nscreen=ok\r\n" + repeat("\n", room), "ok"},
+        {"the values after a million lines", repeat("\n", room) + "esito=true\r\nscreen=fine", "fine"},
+        {"a million bars", "esito=true\r\nscreen=" + repeat("|", room), ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_LE(r.body.size(), kMaxHttpBody);
+        LocalHttpServer server([&](httplib::Server& s) {
+            s.Get("/punch.php", [&](const httplib::Request&, httplib::Response& res) { res.set_content(r.body, "text/plain"); });
+        });
+        GlobalVar g;
+        g.Modalita = 1;
+        g.Master = server.Url("");
+        g.OnlineMessage = kTemplate;
+        g.PathTrsn = GetTempDirectory() + "transactions.txt";
+        fs::remove(g.PathTrsn);
+        CurlHttpClient http;
+        const PunchDelivery d = DeliverPunch(g, kRecord, http, GetTempDirectory());
+        EXPECT_TRUE(d.appended);
+        EXPECT_EQ(ReadFileBytes(g.PathTrsn), kRecord + "\r\n");
+        EXPECT_EQ(d.outcome.panel, OutcomePanel::Yes);
+        const std::string& text = d.outcome.description;
+        if (r.message.empty()) {
+            EXPECT_EQ(text, repeat("\r\n", 2 * (kMaxShownLines - 1)));  // one line per bar, capped
+        } else {
+            EXPECT_EQ(text, r.message);
+        }
+        ASSERT_TRUE(d.replyLines.has_value());
+        EXPECT_LE(d.replyLines->size(), kMaxShownLines);
+        std::size_t shown = 0;
+        for (const std::string& line : *d.replyLines) shown += line.size();
+        EXPECT_LE(shown, kMaxShownBytes);
+        EXPECT_EQ(d.replyLines->front(), r.body.substr(0, r.body.find_first_of("\r\n")).substr(0, kMaxShownBytes));
+    }
+}
+
 TEST(DeliverPunch, AnOfflinePunchShownAsAcceptedSurvivesAKill) {
     const std::string path = GetTempDirectory() + "transactions.txt";
     int ready[2];
