@@ -189,16 +189,18 @@ def check_unpacked(deb, version, ftp_script, folder):
         text = re.sub(r"(?m)^FtpPassword=.*$", "FtpPassword=" + password, text)
         with open(path, "w") as f:
             f.write(text)
-    tool("set", "Generale", "Seriale", "T01")
 
-    for password, remove in (("from-etc", etc), ("from-share", share)):
+    # A serial number per round: the name sent carries it and the second, so
+    # two rounds within one second do not share a backup name.
+    for password, serial, remove in (("from-etc", "T01", etc), ("from-share", "T02", share)):
         server = FtpServer(ftp_script, folder, password)
         try:
+            tool("set", "Generale", "Seriale", serial)
             tool("set", "FTP", "Port", server.port)
             if tool("get", "FTP", "Port") != server.port + "\n":
                 fail("quorvel-config get FTP Port")
             with open(os.path.join(home, ".local/share/Quorvel/transactions.txt"), "w") as f:
-                f.write("20261214,080000,E,T01\n")
+                f.write("20261214,080000,E,%s\n" % serial)
             r = run([program], env=env, timeout=120)
             if r.returncode != 0 or len(server.received()) != 1:
                 fail("the terminal did not send with the password %s: %s" % (password, r.stderr))
