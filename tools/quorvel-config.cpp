@@ -3,11 +3,12 @@
 //   quorvel-config [--file PATH] get SECTION KEY
 //   quorvel-config [--file PATH] set SECTION KEY VALUE
 // PATH defaults to the per-user setup.ini the program loads. list shows the
-// FTP password as "********". Names and values
-// are UTF-8 here and Windows-1252 in the file. set refuses what the settings
-// window refuses: a value over 341 characters or with a control character, a
-// non-integer for an integer key, a non-boolean for a boolean key. Any failure
-// prints one line on stderr, exits with 1 and leaves the file as it was.
+// FTP password as "********". Names and values are UTF-8 here and
+// Windows-1252 in the file. set refuses what the settings window refuses: a
+// value over 341 characters or with a control character, a non-integer for an
+// integer key, a non-boolean for a boolean key. Any failure prints one line on
+// stderr, exits with 1 and leaves the file as it was; wrong arguments print
+// the usage on stderr and exit with 2. --help and --version print on stdout.
 #include "common/cp1252.h"
 #include "common/incDirFile.h"
 #include "common/incString.h"
@@ -25,9 +26,21 @@ namespace {
 constexpr const char* kUsage =
     "usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE";
 
+constexpr const char* kHelp =
+    "       quorvel-config --help | --version\n"
+    "Reads and writes the scrambled settings file of a Quorvel terminal.\n"
+    "  list                   every section and value (the FTP password as ********)\n"
+    "  get SECTION KEY        one value\n"
+    "  set SECTION KEY VALUE  writes one value\n"
+    "  --file PATH            this file instead of the user's\n"
+    "                         ~/.local/share/Quorvel/setup.ini ($XDG_DATA_HOME/Quorvel)\n"
+    "Exit status: 0 done, 1 failed (file unchanged), 2 wrong arguments.\n";
+
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+struct WrongArguments {};
 
 std::string ToFileText(const std::string& utf8, const char* what) {
     std::string bytes = Utf8ToCp1252(utf8);
@@ -61,16 +74,16 @@ int Run(const std::vector<std::string>& args) {
     std::size_t i = 0;
     std::string path;
     if (i < args.size() && args[i] == "--file") {
-        if (i + 1 >= args.size() || args[i + 1].empty()) throw Failure(kUsage);
+        if (i + 1 >= args.size() || args[i + 1].empty()) throw WrongArguments();
         path = args[i + 1];
         i += 2;
     }
-    if (i >= args.size()) throw Failure(kUsage);
+    if (i >= args.size()) throw WrongArguments();
     const std::string command = args[i++];
     const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     const bool known = (command == "list" && rest.empty()) || (command == "get" && rest.size() == 2) ||
                        (command == "set" && rest.size() == 3);
-    if (!known) throw Failure(kUsage);
+    if (!known) throw WrongArguments();
     if (path.empty()) path = GetUserDataDir() + "/setup.ini";
 
     TCryptingIni ini(path);
@@ -111,8 +124,20 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--help") {
+        std::cout << kUsage << "\n" << kHelp;
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "quorvel-config " QUORVEL_VERSION "\n";
+        return 0;
+    }
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        return Run(args);
+    } catch (const WrongArguments&) {
+        std::cerr << "quorvel-config: " << kUsage << "\n";
+        return 2;
     } catch (const Failure& e) {
         std::cerr << "quorvel-config: " << e.what() << "\n";
     } catch (const std::exception& e) {

@@ -4,7 +4,8 @@
 // given, ready for the [Passwords] section of installation.ini:
 //   quorvel-hash-password SettingsAreaPassword
 // The password is taken as UTF-8 and hashed as the Windows-1252 bytes the
-// program compares.
+// program compares. Exit status: 0 printed, 1 no usable password, 2 wrong
+// arguments (the usage on stderr). --help and --version print on stdout.
 #include <cstdio>
 #include <iostream>
 #include <sodium.h>
@@ -16,6 +17,14 @@
 #include "config/Installation.h"
 
 namespace {
+
+constexpr const char* kUsage = "usage: quorvel-hash-password [KEY] < password";
+constexpr const char* kHelp =
+    "       quorvel-hash-password --help | --version\n"
+    "Reads one password line from standard input (not echoed on a terminal) and\n"
+    "prints its hash for the [Passwords] section of installation.ini, as\n"
+    "KEY=<hash> when KEY is given (SettingsAreaPassword, BadgeAreaPassword).\n"
+    "Exit status: 0 printed, 1 no usable password, 2 wrong arguments.\n";
 
 int Fail(const std::string& message) {
     std::cerr << "quorvel-hash-password: " << message << "\n";
@@ -45,8 +54,17 @@ bool ReadPasswordLine(std::string& line) {
 
 int main(int argc, char** argv) {
     const std::string key = argc == 2 ? argv[1] : "";
+    if (key == "--help") {
+        std::cout << kUsage << "\n" << kHelp;
+        return 0;
+    }
+    if (key == "--version") {
+        std::cout << "quorvel-hash-password " QUORVEL_VERSION "\n";
+        return 0;
+    }
     if (argc > 2 || (argc == 2 && (key.empty() || key[0] == '-' || key.find('=') != std::string::npos))) {
-        return Fail("usage: quorvel-hash-password [KEY] < password");
+        Fail(kUsage);
+        return 2;
     }
     std::string line;
     if (!ReadPasswordLine(line)) return Fail("no password on standard input");

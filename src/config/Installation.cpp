@@ -1,13 +1,16 @@
 #include "config/Installation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sodium.h>
 #include <stdexcept>
 #include <unistd.h>
 
 #include "common/cp1252.h"
 #include "config/IniFile.h"
+#include "platform/LinuxStartupIntegration.h"
 
 namespace {
 
@@ -23,12 +26,34 @@ bool IsReadableFile(const std::string& path) {
     return true;
 }
 
+// True when path lies below folder (both absolute and normalised).
+bool IsBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return f == folder.end() && p != path.end();
+}
+
+std::filesystem::path Normalised(const std::string& path) {
+    std::error_code ignored;  // weakly_canonical leaves what it cannot resolve as written
+    return std::filesystem::weakly_canonical(path, ignored).lexically_normal();
+}
+
 }  // namespace
 
 std::vector<std::string> InstallationFileCandidates() {
     if (const char* override = std::getenv("QUORVEL_INSTALLATION_FILE"); override && *override) return {override};
-    return {"/etc/quorvel/installation.ini", QUORVEL_INSTALL_DATA_DIR "/installation.ini",
-            QUORVEL_SOURCE_DATA_DIR "/installation.ini"};
+    return InstallationFileCandidatesFor(RunningProgramPath());
+}
+
+std::vector<std::string> InstallationFileCandidatesFor(const std::string& programPath) {
+    const std::string system = "/etc/quorvel/installation.ini";
+    if (programPath.empty() || programPath[0] != '/') return {system};
+    const std::filesystem::path program = Normalised(programPath);
+    if (IsBelow(program, Normalised(QUORVEL_BUILD_DIR))) return {system, QUORVEL_SOURCE_DATA_DIR "/installation.ini"};
+    const std::filesystem::path bin = program.parent_path();
+    if (bin.filename() != "bin") return {system};
+    const std::filesystem::path prefix = bin.parent_path();
+    const std::filesystem::path root = prefix.filename() == "usr" ? prefix.parent_path() : "/";
+    return {(root / "etc/quorvel/installation.ini").string(), (prefix / "share/quorvel/installation.ini").string()};
 }
 
 InstallationSettings LoadFirstInstallationSettings(const std::vector<std::string>& candidates) {

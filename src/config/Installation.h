@@ -2,7 +2,8 @@
 // Values that belong to an installation, not to a user: the maker's hosts,
 // the default FTP password, the hashes of the two area passwords and the
 // About window's company details. Read from /etc/quorvel/installation.ini,
-// else the copy installed with the program, else the source tree's copy.
+// else the copy installed with the program, or the source tree's copy when
+// the program runs from its build folder.
 #include <string>
 #include <vector>
 
@@ -20,10 +21,18 @@ InstallationSettings LoadInstallationSettings();
 // One given file (tests, tools).
 InstallationSettings LoadInstallationSettings(const std::string& path);
 
-// The files LoadInstallationSettings() tries, in order. When the environment
-// variable QUORVEL_INSTALLATION_FILE is set (tests, trying out a file before
-// deploying it) it is the only one.
+// The files LoadInstallationSettings() tries, in order: those of the running
+// program (/proc/self/exe). When the environment variable
+// QUORVEL_INSTALLATION_FILE is set (tests, trying out a file before deploying
+// it) it is the only one.
 std::vector<std::string> InstallationFileCandidates();
+// The files for a program at programPath: the system's
+// /etc/quorvel/installation.ini, then for a program in this build folder the
+// source tree's data/installation.ini, for one installed as <prefix>/bin/NAME
+// <prefix>/share/quorvel/installation.ini. A program in <root>/usr/bin belongs
+// to the system at <root> (a package unpacked into a folder), so its /etc is
+// <root>/etc. Any other place: /etc only.
+std::vector<std::string> InstallationFileCandidatesFor(const std::string& programPath);
 // The first readable file of the list; throws when none is.
 InstallationSettings LoadFirstInstallationSettings(const std::vector<std::string>& candidates);
 

@@ -48,14 +48,40 @@ TEST(Installation, FirstReadableFileWinsAndTheOverrideIsTheOnlyCandidate) {
               "second");
     EXPECT_THROW(LoadFirstInstallationSettings({tmp + "first.ini"}), std::runtime_error);
 
-    const std::vector<std::string> standard = InstallationFileCandidates();
-    ASSERT_EQ(standard.size(), 3u);
-    EXPECT_EQ(standard[0], "/etc/quorvel/installation.ini");
-    EXPECT_EQ(standard[2], QUORVEL_SHIPPED_INSTALLATION);
+    // This test runs from the build folder.
+    EXPECT_EQ(InstallationFileCandidates(),
+              (std::vector<std::string>{"/etc/quorvel/installation.ini", QUORVEL_SHIPPED_INSTALLATION}));
 
     InstallationFileOverride use(tmp + "third.ini");
     EXPECT_EQ(InstallationFileCandidates(), std::vector<std::string>{tmp + "third.ini"});
     EXPECT_EQ(LoadInstallationSettings().HttpHost, "third");
+}
+
+TEST(Installation, CandidatesFollowWhereTheProgramIs) {
+    using Files = std::vector<std::string>;
+    const std::string etc = "/etc/quorvel/installation.ini";
+    const std::string build = QUORVEL_BUILD_DIR;
+    const struct {
+        std::string program;
+        Files files;
+    } cases[] = {
+        {"/usr/bin/quorvel", {etc, "/usr/share/quorvel/installation.ini"}},
+        {"/usr/local/bin/quorvel-config", {etc, "/usr/local/share/quorvel/installation.ini"}},
+        {"/opt/quorvel/bin/quorvel", {etc, "/opt/quorvel/share/quorvel/installation.ini"}},
+        // A package unpacked into a folder reads that folder's etc.
+        {"/no-such-root/usr/bin/quorvel",
+         {"/no-such-root/etc/quorvel/installation.ini", "/no-such-root/usr/share/quorvel/installation.ini"}},
+        {"/no-such-root/usr/bin/../bin/quorvel",
+         {"/no-such-root/etc/quorvel/installation.ini", "/no-such-root/usr/share/quorvel/installation.ini"}},
+        {build + "/src/quorvel", {etc, QUORVEL_SHIPPED_INSTALLATION}},
+        {build + "/tools/../tools/quorvel-config", {etc, QUORVEL_SHIPPED_INSTALLATION}},
+        // Next to the build folder, not in it.
+        {build + "-other/bin/quorvel", {etc, build + "-other/share/quorvel/installation.ini"}},
+        {"/home/anna/quorvel", {etc}},
+        {"quorvel", {etc}},
+        {"", {etc}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(InstallationFileCandidatesFor(c.program), c.files) << c.program;
 }
 
 TEST(Installation, ShippedFileCarriesTheMakersValues) {

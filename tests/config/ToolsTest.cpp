@@ -120,13 +120,6 @@ TEST(QuorvelConfig, FailuresPrintOneLineExitWith1AndWriteNothing) {
     const std::string missing = GetTempDirectory() + "missing.ini";
 
     const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--file"},
-        {"--file", path},
-        {"--file", path, "remove", "Generale", "Seriale"},
-        {"--file", path, "get", "Generale"},
-        {"--file", path, "set", "Generale", "Seriale"},
-        {"--file", path, "list", "extra"},
         {"--file", path, "get", "Generale", "Missing"},
         {"--file", path, "get", "Nowhere", "Seriale"},
         {"--file", path, "get", "Generale", "Broken"},
@@ -173,8 +166,64 @@ TEST(QuorvelConfig, FailuresPrintOneLineExitWith1AndWriteNothing) {
               "quorvel-config: 'abc' is not a valid integer value\n");
     EXPECT_EQ(Config({"--file", path, "set", "FTP", "PassiveMode", "yes"}).err,
               "quorvel-config: 'yes' is not a valid boolean value\n");
-    EXPECT_EQ(Config({"--file", path, "set", "Generale", "Seriale", "x", "y"}).err,
-              "quorvel-config: usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE\n");
+}
+
+TEST(Tools, WrongArgumentsPrintTheUsageAndExitWith2) {
+    const std::string path = GetTempDirectory() + "terminal.ini";
+    ASSERT_EQ(Config({"--file", path, "set", "Generale", "Seriale", "T01"}).exitCode, 0);
+    const std::string before = ReadFileBytes(path);
+    const std::string configUsage =
+        "quorvel-config: usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE\n";
+    const std::string hashUsage = "quorvel-hash-password: usage: quorvel-hash-password [KEY] < password\n";
+    const struct {
+        const char* tool;
+        std::vector<std::string> args;
+        const std::string& usage;
+    } cases[] = {
+        {QUORVEL_CONFIG_TOOL, {}, configUsage},
+        {QUORVEL_CONFIG_TOOL, {"--file"}, configUsage},
+        {QUORVEL_CONFIG_TOOL, {"--file", ""}, configUsage},
+        {QUORVEL_CONFIG_TOOL, {"--file", path}, configUsage},
+        {QUORVEL_CONFIG_TOOL, {"--file", path, "remove", "Generale", "Seriale"}, configUsage},
+        {QUORVEL_CONFIG_TOOL, {"--file", path, "get", "Generale"}, configUsage},
+        {QUORVEL_CONFIG_TOOL, {"--file", path, "set", "Generale", "Seriale"}, configUsage},
+        {QUORVEL_CONFIG_TOOL, {"--file", path, "set", "Generale", "Seriale", "x", "y"}, configUsage},
+        {QUORVEL_CONFIG_TOOL, {"--file", path, "list", "extra"}, configUsage},
+        {QUORVEL_CONFIG_TOOL, {"--verbose", "list"}, configUsage},
+        {QUORVEL_CONFIG_TOOL, {"--help", "list"}, configUsage},
+        {QUORVEL_CONFIG_TOOL, {"--file", path, "--version"}, configUsage},
+        {QUORVEL_HASH_TOOL, {"A", "B"}, hashUsage},
+        {QUORVEL_HASH_TOOL, {"-h"}, hashUsage},
+        {QUORVEL_HASH_TOOL, {"--help", "A"}, hashUsage},
+        {QUORVEL_HASH_TOOL, {""}, hashUsage},
+        {QUORVEL_HASH_TOOL, {"Key=1"}, hashUsage},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) shown += "[" + arg + "]";
+        const Result r = RunTool(c.tool, c.args, "secret\n");
+        EXPECT_EQ(r.exitCode, 2) << c.tool << shown;
+        EXPECT_EQ(r.out, "") << c.tool << shown;
+        EXPECT_EQ(r.err, c.usage) << c.tool << shown;
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+TEST(Tools, AnswerHelpAndVersion) {
+    for (const auto& [tool, name] : {std::pair{QUORVEL_CONFIG_TOOL, "quorvel-config"},
+                                     std::pair{QUORVEL_HASH_TOOL, "quorvel-hash-password"}}) {
+        const Result version = RunTool(tool, {"--version"});
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.out, std::string(name) + " " QUORVEL_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+
+        const Result help = RunTool(tool, {"--help"}, "secret\n");
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.out.rfind(std::string("usage: ") + name + " ", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("Exit status: 0 "), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+    EXPECT_FALSE(fs::exists(SetupIni()));  // neither answer touches the settings
 }
 
 TEST(QuorvelHashPassword, PrintsAVerifiableHashLine) {
@@ -192,7 +241,7 @@ TEST(QuorvelHashPassword, PrintsAVerifiableHashLine) {
     EXPECT_TRUE(VerifyAreaPassword(plain.out.substr(0, plain.out.size() - 1), "vr\xFCsk"));
 
     for (const auto& [args, input] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-             {{}, ""}, {{}, "\n"}, {{"A", "B"}, "x\n"}, {{"--help"}, "x\n"}}) {
+             {{}, ""}, {{}, "\n"}}) {
         const Result bad = RunTool(QUORVEL_HASH_TOOL, args, input);
         EXPECT_EQ(bad.exitCode, 1);
         EXPECT_EQ(bad.out, "");
