@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@ namespace {
 
 constexpr long kDefaultPort = 21;
 constexpr long kDefaultTimeoutSeconds = 30;
+// The data connection's send buffer: what may still be on its way when
+// libcurl has handed over the file's last bytes. Even a slow line (16 KiB/s
+// at 128 kbit/s) carries it in well under a Timeout; the kernel doubles the
+// value for its bookkeeping.
+constexpr int kDataSendBuffer = 16 * 1024;
 
 void EnsureCurlInitialised() {
     if (const CURLcode init = CurlGlobalInit(); init != CURLE_OK) throw FtpError(std::string("FTP client unavailable: ") + curl_easy_strerror(init));
@@ -101,6 +107,9 @@ std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user
     return got;
 }
 
+// Options of a socket libcurl opens or accepts; see FtpSession::dataPhase_.
+int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose);
+
 class FtpSession {
 public:
     explicit FtpSession(const GlobalVar& g)
@@ -130,6 +139,24 @@ public:
         curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, timeout * 1000);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
+        curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &OnSocket);
+        curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, this);
+        linger_ = static_cast<int>(timeout);
+    }
+
+    // The data connection: a small send buffer, so the file's last bytes
+    // enter it only when the server has taken nearly all the others, and a
+    // close that waits (at most Timeout) until the server acknowledged them.
+    // Only then does libcurl start its Timeout for the final reply, which a
+    // slow line therefore never exhausts while data still moves; a stall is
+    // bounded by the low-speed limit, the linger and the reply wait.
+    int OnDataSocket(curl_socket_t fd, curlsocktype purpose) const {
+        if (purpose != CURLSOCKTYPE_ACCEPT && !dataPhase_) return CURL_SOCKOPT_OK;
+        const linger lingerOnClose{1, linger_};
+        if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kDataSendBuffer, sizeof kDataSendBuffer) != 0 ||
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lingerOnClose, sizeof lingerOnClose) != 0)
+            return CURL_SOCKOPT_ERROR;
+        return CURL_SOCKOPT_OK;
     }
 
     // Logs in and changes to dir without transferring anything; the
@@ -157,6 +184,7 @@ public:
         curl_easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
         curl_easy_setopt(h, CURLOPT_READDATA, file.get());
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+        dataPhase_ = true;
         Perform(false);
     }
 
@@ -182,7 +210,16 @@ private:
     long port_;
     char error_[CURL_ERROR_SIZE] = {};
     std::string lastReply_;
+    int linger_ = 0;
+    // Set once the control connection is up: every connection libcurl opens
+    // from then on (passive mode) is a data connection; an accepted one
+    // (active mode) always is.
+    bool dataPhase_ = false;
 };
+
+int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose) {
+    return static_cast<const FtpSession*>(user)->OnDataSocket(fd, purpose);
+}
 
 }  // namespace
 
