@@ -6,13 +6,6 @@
 #include "FuzzSupport.h"
 #include "badges/untBadge.h"
 
-namespace {
-
-// A field the file format can hold: no separator, no line end, no 0x1A.
-bool PlainField(const std::string& field) { return field.find_first_of(";\r\n\x1A") == std::string::npos; }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string content(AsText(data, size));
     // An odd first byte repeats the content past the reader's 64 KiB buffer,
@@ -35,16 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (code != "0") FUZZ_CHECK(FindBadge(path, code) == BadgeMatch::Found);
     }
 
-    // The rows that the format can hold come back unchanged after a save.
-    BadgeGrid plain;
-    for (int r = 1; r < grid.RowCount(); ++r) {
-        const BadgeGrid::Row& row = grid.Rows[r];
-        if (PlainField(row[0]) && PlainField(row[1]) && PlainField(row[2])) plain.Rows.push_back(row);
-    }
-    FUZZ_CHECK(SaveStrGrid(plain, path));
+    // What was loaded is saved and loaded again unchanged.
+    FUZZ_CHECK(SaveStrGrid(grid, path));
     BadgeGrid loaded;
     FUZZ_CHECK(LoadStrGrid(loaded, path));
-    FUZZ_CHECK(loaded.Rows.size() == plain.Rows.size());
-    for (std::size_t r = 1; r < plain.Rows.size(); ++r) FUZZ_CHECK(loaded.Rows[r] == plain.Rows[r]);
+    FUZZ_CHECK(loaded.Rows == grid.Rows);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -100,14 +101,8 @@ std::size_t OnReply(char* data, std::size_t size, std::size_t count, void* user)
     return len;
 }
 
-std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user) {
-    auto* file = static_cast<std::FILE*>(user);
-    const std::size_t got = std::fread(buffer, 1, size * count, file);
-    if (got == 0 && std::ferror(file)) return CURL_READFUNC_ABORT;
-    return got;
-}
-
-// Options of a socket libcurl opens or accepts; see FtpSession::dataPhase_.
+// libcurl's callbacks, forwarded to the FtpSession in `user`.
+std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user);
 int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose);
 
 class FtpSession {
@@ -141,22 +136,40 @@ public:
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
         curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &OnSocket);
         curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, this);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
+        curl_easy_setopt(h, CURLOPT_READDATA, this);
         linger_ = static_cast<int>(timeout);
     }
 
-    // The data connection: a small send buffer, so the file's last bytes
-    // enter it only when the server has taken nearly all the others, and a
-    // close that waits (at most Timeout) until the server acknowledged them.
-    // Only then does libcurl start its Timeout for the final reply, which a
-    // slow line therefore never exhausts while data still moves; a stall is
-    // bounded by the low-speed limit, the linger and the reply wait.
-    int OnDataSocket(curl_socket_t fd, curlsocktype purpose) const {
+    // libcurl's wait for the final reply starts when it closes the data
+    // connection, right after the file's last bytes entered the socket. So
+    // that a slow line, which still moves data, never exhausts that wait:
+    // the data connection gets a small send buffer, so the last bytes enter
+    // it only when the server has taken nearly all the others, and once the
+    // whole file is handed over, a close that waits (at most Timeout) until
+    // the server acknowledged them. A stall is bounded by the low-speed
+    // limit, and after the whole file by the linger and the reply wait.
+    int OnDataSocket(curl_socket_t fd, curlsocktype purpose) {
         if (purpose != CURLSOCKTYPE_ACCEPT && !dataPhase_) return CURL_SOCKOPT_OK;
-        const linger lingerOnClose{1, linger_};
-        if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kDataSendBuffer, sizeof kDataSendBuffer) != 0 ||
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &lingerOnClose, sizeof lingerOnClose) != 0)
+        if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kDataSendBuffer, sizeof kDataSendBuffer) != 0)
             return CURL_SOCKOPT_ERROR;
+        dataSocket_ = fd;
         return CURL_SOCKOPT_OK;
+    }
+
+    std::size_t Read(char* buffer, std::size_t size) {
+        const std::size_t got = std::fread(buffer, 1, size, upload_);
+        if (got == 0 && std::ferror(upload_)) return CURL_READFUNC_ABORT;
+        // The whole file is handed over (libcurl, knowing the size, asks no
+        // further): only now is a lingering close worth its wait, as an
+        // upload given up earlier would never be completed by it. Without
+        // it the sending still works, with less time for the last bytes.
+        uploadLeft_ -= std::min<curl_off_t>(uploadLeft_, static_cast<curl_off_t>(got));
+        if ((got == 0 || uploadLeft_ == 0) && dataSocket_ != CURL_SOCKET_BAD) {
+            const linger lingerOnClose{1, linger_};
+            ::setsockopt(dataSocket_, SOL_SOCKET, SO_LINGER, &lingerOnClose, sizeof lingerOnClose);
+        }
+        return got;
     }
 
     // Logs in and changes to dir without transferring anything; the
@@ -181,11 +194,12 @@ public:
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
-        curl_easy_setopt(h, CURLOPT_READDATA, file.get());
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+        upload_ = file.get();
+        uploadLeft_ = st.st_size;
         dataPhase_ = true;
         Perform(false);
+        upload_ = nullptr;
     }
 
 private:
@@ -215,10 +229,17 @@ private:
     // from then on (passive mode) is a data connection; an accepted one
     // (active mode) always is.
     bool dataPhase_ = false;
+    curl_socket_t dataSocket_ = CURL_SOCKET_BAD;
+    std::FILE* upload_ = nullptr;
+    curl_off_t uploadLeft_ = 0;
 };
 
+std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user) {
+    return static_cast<FtpSession*>(user)->Read(buffer, size * count);
+}
+
 int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose) {
-    return static_cast<const FtpSession*>(user)->OnDataSocket(fd, purpose);
+    return static_cast<FtpSession*>(user)->OnDataSocket(fd, purpose);
 }
 
 }  // namespace
