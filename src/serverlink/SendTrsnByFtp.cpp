@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -16,22 +18,22 @@
 #include "config/GlobalVar.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/CurlGlobal.h"
+#include "serverlink/FtpAddress.h"
 #include "serverlink/incConnesione.h"
 
 namespace {
 
 constexpr long kDefaultPort = 21;
 constexpr long kDefaultTimeoutSeconds = 30;
+// The data connection's send buffer: what may still be on its way when
+// libcurl has handed over the file's last bytes. Even a slow line (16 KiB/s
+// at 128 kbit/s) carries it in well under a Timeout; the kernel doubles the
+// value for its bookkeeping.
+constexpr int kDataSendBuffer = 16 * 1024;
 
 void EnsureCurlInitialised() {
-    if (const CURLcode init = CurlGlobalInit(); init != CURLE_OK) throw FtpError(std::string("FTP client unavailable: ") + curl_easy_strerror(init));
-}
-
-// The host name without a leading "ftp://" and without trailing "/".
-std::string HostName(std::string host) {
-    if (host.size() >= 6 && ::strncasecmp(host.c_str(), "ftp://", 6) == 0) host.erase(0, 6);
-    while (!host.empty() && host.back() == '/') host.pop_back();
-    return host;
+    if (const CURLcode init = CurlGlobalInit(); init != CURLE_OK)
+        throw FtpError(std::string("FTP client unavailable: ") + curl_easy_strerror(init));
 }
 
 // "/" + each level of dir percent-encoded + "/" + the encoded file name. With
@@ -51,25 +53,6 @@ std::string UrlPath(const std::string& dir, const std::string& fileName) {
         path += '/';
     }
     return path + PercentEncode(fileName);
-}
-
-// The full URL; the host is checked by libcurl's URL parser, so that a value
-// holding "@", "/", "?" or blanks cannot change what is contacted.
-std::string FtpUrl(const std::string& host, long port, const std::string& path) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-    if (!url) throw FtpError("FTP client unavailable: out of memory");
-    if (curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK)
-        throw FtpError("Invalid FTP host: " + host);
-    if (curl_url_set(url.get(), CURLUPART_PORT, std::to_string(port).c_str(), 0) != CURLUE_OK)
-        throw FtpError("Invalid FTP port: " + std::to_string(port));
-    if (curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK)
-        throw FtpError("Invalid FTP folder or file name");
-    char* text = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) throw FtpError("Invalid FTP address");
-    std::string result(text);
-    curl_free(text);
-    return result;
 }
 
 // The serial identifier becomes part of a file name here and on the server:
@@ -94,18 +77,15 @@ std::size_t OnReply(char* data, std::size_t size, std::size_t count, void* user)
     return len;
 }
 
-std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user) {
-    auto* file = static_cast<std::FILE*>(user);
-    const std::size_t got = std::fread(buffer, 1, size * count, file);
-    if (got == 0 && std::ferror(file)) return CURL_READFUNC_ABORT;
-    return got;
-}
+// libcurl's callbacks, forwarded to the FtpSession in `user`.
+std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user);
+int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose);
 
 class FtpSession {
 public:
     explicit FtpSession(const GlobalVar& g)
         : curl_(curl_easy_init(), &curl_easy_cleanup),
-          host_(HostName(g.Host)),
+          host_(FtpHostName(g.Host)),
           port_(g.Port > 0 ? g.Port : kDefaultPort) {
         if (!curl_) throw FtpError("FTP client unavailable: out of memory");
         const long timeout = g.Timeout > 0 ? g.Timeout : kDefaultTimeoutSeconds;
@@ -130,6 +110,42 @@ public:
         curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, timeout * 1000);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
+        curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &OnSocket);
+        curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, this);
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
+        curl_easy_setopt(h, CURLOPT_READDATA, this);
+        linger_ = static_cast<int>(timeout);
+    }
+
+    // libcurl's wait for the final reply starts when it closes the data
+    // connection, right after the file's last bytes entered the socket. So
+    // that a slow line, which still moves data, never exhausts that wait:
+    // the data connection gets a small send buffer, so the last bytes enter
+    // it only when the server has taken nearly all the others, and once the
+    // whole file is handed over, a close that waits (at most Timeout) until
+    // the server acknowledged them. A stall is bounded by the low-speed
+    // limit, and after the whole file by the linger and the reply wait.
+    int OnDataSocket(curl_socket_t fd, curlsocktype purpose) {
+        if (purpose != CURLSOCKTYPE_ACCEPT && !dataPhase_) return CURL_SOCKOPT_OK;
+        if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kDataSendBuffer, sizeof kDataSendBuffer) != 0)
+            return CURL_SOCKOPT_ERROR;
+        dataSocket_ = fd;
+        return CURL_SOCKOPT_OK;
+    }
+
+    std::size_t Read(char* buffer, std::size_t size) {
+        const std::size_t got = std::fread(buffer, 1, size, upload_);
+        if (got == 0 && std::ferror(upload_)) return CURL_READFUNC_ABORT;
+        // The whole file is handed over (libcurl, knowing the size, asks no
+        // further): only now is a lingering close worth its wait, as an
+        // upload given up earlier would never be completed by it. Without
+        // it the sending still works, with less time for the last bytes.
+        uploadLeft_ -= std::min<curl_off_t>(uploadLeft_, static_cast<curl_off_t>(got));
+        if ((got == 0 || uploadLeft_ == 0) && dataSocket_ != CURL_SOCKET_BAD) {
+            const linger lingerOnClose{1, linger_};
+            ::setsockopt(dataSocket_, SOL_SOCKET, SO_LINGER, &lingerOnClose, sizeof lingerOnClose);
+        }
+        return got;
     }
 
     // Logs in and changes to dir without transferring anything; the
@@ -154,10 +170,12 @@ public:
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
-        curl_easy_setopt(h, CURLOPT_READDATA, file.get());
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+        upload_ = file.get();
+        uploadLeft_ = st.st_size;
+        dataPhase_ = true;
         Perform(false);
+        upload_ = nullptr;
     }
 
 private:
@@ -182,7 +200,23 @@ private:
     long port_;
     char error_[CURL_ERROR_SIZE] = {};
     std::string lastReply_;
+    int linger_ = 0;
+    // Set once the control connection is up: every connection libcurl opens
+    // from then on (passive mode) is a data connection; an accepted one
+    // (active mode) always is.
+    bool dataPhase_ = false;
+    curl_socket_t dataSocket_ = CURL_SOCKET_BAD;
+    std::FILE* upload_ = nullptr;
+    curl_off_t uploadLeft_ = 0;
 };
+
+std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user) {
+    return static_cast<FtpSession*>(user)->Read(buffer, size * count);
+}
+
+int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose) {
+    return static_cast<FtpSession*>(user)->OnDataSocket(fd, purpose);
+}
 
 }  // namespace
 

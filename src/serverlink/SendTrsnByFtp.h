@@ -20,6 +20,9 @@ public:
 // the local file is deleted once the server confirmed the upload.
 // g.Port, g.PassiveMode and g.Timeout (seconds: connection, each reply, a
 // stalled transfer) are honoured; a zero Port or Timeout means 21 or 30.
+// Timeout never bounds a transfer that still moves data, however slow: the
+// wait for the final reply starts only once the server has acknowledged the
+// file's last bytes (or has not for a Timeout); a stall ends the sending.
 //
 // True when the file was sent. False when no backup copy could be made (no
 // transactions file, no backup folder, a backup of that name exists, a

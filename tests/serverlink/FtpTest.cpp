@@ -78,6 +78,13 @@ std::string Punches() {
            "caf\xE8 \x1A\x00 binary\r\n"s;
 }
 
+// A file of punches of at least `size` bytes.
+std::string ManyPunches(std::size_t size) {
+    std::string data;
+    for (int i = 0; data.size() < size; ++i) data += "20140305,080709,1,000," + std::to_string(i) + ",00,0,1,000123,MAC\r\n";
+    return data;
+}
+
 class FtpDelivery : public testing::Test {
 protected:
     FtpDelivery()
@@ -248,8 +255,7 @@ TEST_F(FtpDelivery, ClientErrorsThrowAndLeaveTheFileAsItWas) {
 }
 
 TEST_F(FtpDelivery, CutDataConnectionKeepsBackupAndFileForTheNextSending) {
-    std::string big;
-    for (int i = 0; big.size() < 1024 * 1024; ++i) big += "20140305,080709,1,000," + std::to_string(i) + ",00,0,1,000123,MAC\r\n";
+    const std::string big = ManyPunches(1024 * 1024);
     WriteFileBytes(g.PathTrsn, big);
     fs::create_directories(home_ + "/cut");  // the server cuts uploads into this folder
     g.Dir = "cut";
@@ -262,6 +268,50 @@ TEST_F(FtpDelivery, CutDataConnectionKeepsBackupAndFileForTheNextSending) {
     EXPECT_TRUE(SendTrsnByFtp(g, clock_));
     EXPECT_EQ(ReadFileBytes(home_ + "/in/20140305-080710-000123.txt"), big);
     EXPECT_FALSE(fs::exists(g.PathTrsn));
+}
+
+// A line so slow that sending the file takes twice Timeout (1.2 MB at
+// 128 kbit/s against the default 30 s takes 2.5 times): the sending moves
+// data all the time and must succeed, with one whole copy on the server.
+// (Timeout 1 is not used: libcurl may take a second to start a passive data
+// connection.)
+TEST_F(FtpDelivery, SlowLineDeliversTheWholeFileOnce) {
+    constexpr int kTimeout = 2;
+    constexpr int kBytesPerSecond = 128 * 1024;
+    const std::string big = ManyPunches(2 * kTimeout * kBytesPerSecond);
+    LocalFtpServer slow(home_, root_ + "/ftp-slow.log", kUser, kPassword,
+                        {"--read-limit", std::to_string(kBytesPerSecond)});
+    g.Port = slow.port();
+    g.Timeout = kTimeout;
+    for (const bool passive : {false, true}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        fs::remove_all(home_ + "/in");
+        fs::create_directories(home_ + "/in");
+        fs::remove_all(g.DirTrsn + "/backup");
+        WriteFileBytes(g.PathTrsn, big);
+        g.PassiveMode = passive;
+        clock_ = SteppingClock();
+
+        EXPECT_TRUE(SendTrsnByFtp(g, clock_));
+
+        EXPECT_EQ(FilesUnder(home_), std::vector<std::string>{"in/"s + kFirstName});
+        EXPECT_EQ(ReadFileBytes(home_ + "/in/" + kFirstName), big);
+        EXPECT_FALSE(fs::exists(g.PathTrsn));
+    }
+}
+
+// A server that stops reading in the middle of the file: the sending ends
+// as a failure (the test would hang otherwise) and keeps the file to send.
+TEST_F(FtpDelivery, ServerThatStopsReadingFailsAndKeepsTheFile) {
+    const std::string big = ManyPunches(1024 * 1024);
+    WriteFileBytes(g.PathTrsn, big);
+    fs::create_directories(home_ + "/stall");  // the server stops reading uploads into this folder
+    g.Dir = "stall";
+    g.Timeout = 1;
+
+    EXPECT_THROW(SendTrsnByFtp(g, clock_), FtpError);
+    EXPECT_EQ(ReadFileBytes(g.PathTrsn), big);
+    EXPECT_EQ(ReadFileBytes(Backup(kFirstName)), big);
 }
 
 TEST_F(FtpDelivery, SecondSendingRightAfterFindsNoFile) {

@@ -17,15 +17,18 @@
 #include "Hermetic.h"
 
 // One user whose home is `home`; every command received is logged to `log`.
+// `options` go to ftp_test_server.py as they are (for example
+// {"--read-limit", "65536"} for a slow line).
 class LocalFtpServer {
 public:
     LocalFtpServer(const std::string& home, const std::string& log, const std::string& user,
-                   const std::string& password)
+                   const std::string& password, const std::vector<std::string>& options = {})
         : log_(log) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        const std::vector<std::string> args = {"/usr/bin/python3", FTP_TEST_SERVER, "--home", home, "--user", user,
-                                               "--password", password, "--log", log};
+        std::vector<std::string> args = {"/usr/bin/python3", FTP_TEST_SERVER, "--home", home, "--user", user,
+                                         "--password", password, "--log", log};
+        args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

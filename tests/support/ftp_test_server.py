@@ -2,32 +2,91 @@
 
 One user with a home folder. Every command received is appended to a log
 file (the password masked), so a test can see what the client sent. An
-upload into a folder named "cut" loses its data connection after 64 KiB.
+upload into a folder named "cut" loses its data connection after 64 KiB; one
+into a folder named "stall" is no longer read after 64 KiB, and the data
+connection stays open without a reply.
+
+--read-limit N stands in for a slow line: uploads are read at N bytes a
+second, and each data connection keeps a small receive buffer, so the bytes
+not yet taken wait on the client's side, as they do behind a slow line.
 Prints "READY <port>" once it accepts connections.
 """
 import argparse
 import logging
 import os
+import socket
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import ActiveDTP, FTPHandler, PassiveDTP, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 CUT_FOLDER = "cut"
+STALL_FOLDER = "stall"
 CUT_AFTER = 64 * 1024
+SLOW_LINE_RCVBUF = 8 * 1024
 
 
-class CuttingDTPHandler(DTPHandler):
+class TestDTPHandler(ThrottledDTPHandler):
+    """Without read_limit it reads at full speed, as the plain handler. With
+    it, it reads small chunks at an even pace: the stock throttle reads a
+    second's worth at once and then pauses for up to two seconds, which is a
+    stall rather than a slow line."""
+
+    def __init__(self, sock, cmd_channel):
+        super().__init__(sock, cmd_channel)
+        self._paced_start = None
+        self._paced_bytes = 0
+        if self.read_limit:
+            self.ac_in_buffer_size = max(1024, self.read_limit // 16)
+
+    def _throttle_bandwidth(self, len_chunk, max_speed):
+        now = time.monotonic()
+        if self._paced_start is None:
+            self._paced_start = now
+        self._paced_bytes += len_chunk
+        pause = self._paced_start + self._paced_bytes / max_speed - now
+        if pause > 0:
+            self.del_channel()
+            self._cancel_throttler()
+            self._throttler = self.ioloop.call_later(pause, self._resume, _errback=self.handle_error)
+
+    def _resume(self):
+        if not self._closed:
+            self.add_channel(events=self.ioloop.READ if self.receive else self.ioloop.WRITE)
+
+    def _folder(self):
+        return os.path.basename(os.path.dirname(self.file_obj.name)) if self.file_obj is not None else None
+
     def handle_read(self):
         super().handle_read()
-        if (self.receive and not self._closed and self.file_obj is not None
-                and os.path.basename(os.path.dirname(self.file_obj.name)) == CUT_FOLDER
-                and self.tot_bytes_received >= CUT_AFTER):
+        if not self.receive or self._closed or self.tot_bytes_received < CUT_AFTER:
+            return
+        if self._folder() == CUT_FOLDER:
             self._resp = ("426 Data connection cut by the server; transfer aborted.", logging.info)
             self.close()
+        elif self._folder() == STALL_FOLDER:
+            self.del_channel()  # never read again
 
     handle_read_event = handle_read
+
+
+class SmallReceiveBuffer:
+    """Set before connecting, or on the listening socket, whose accepted
+    connections inherit it."""
+
+    def create_socket(self, family, type):
+        super().create_socket(family, type)
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, SLOW_LINE_RCVBUF)
+
+
+class SlowLinePassiveDTP(SmallReceiveBuffer, PassiveDTP):
+    pass
+
+
+class SlowLineActiveDTP(SmallReceiveBuffer, ActiveDTP):
+    pass
 
 
 def main():
@@ -36,6 +95,7 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--log", required=True)
+    parser.add_argument("--read-limit", type=int, default=0)
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING)
@@ -49,7 +109,11 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.home, perm="elradfmwMT")
     LoggingHandler.authorizer = authorizer
-    LoggingHandler.dtp_handler = CuttingDTPHandler
+    TestDTPHandler.read_limit = args.read_limit
+    LoggingHandler.dtp_handler = TestDTPHandler
+    if args.read_limit:
+        LoggingHandler.passive_dtp = SlowLinePassiveDTP
+        LoggingHandler.active_dtp = SlowLineActiveDTP
     LoggingHandler.auth_failed_timeout = 0
 
     server = FTPServer(("127.0.0.1", 0), LoggingHandler)

@@ -1,0 +1,37 @@
+// The badge file: any content loads, every badge the grid shows is found by
+// the lookup, and a grid saved and loaded again is the same grid.
+#include <algorithm>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "badges/untBadge.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string content(AsText(data, size));
+    // An odd first byte repeats the content past the reader's 64 KiB buffer,
+    // so lines also cross its refills and its growth.
+    if (size > 0 && (data[0] & 1) != 0) {
+        while (content.size() < 70 * 1024) content += AsText(data, size);
+    }
+    const std::string path = ScratchFolder() + "/badge.txt";
+    WriteScratchFile(path, content);
+
+    BadgeGrid grid;
+    FUZZ_CHECK(LoadStrGrid(grid, path));
+    FUZZ_CHECK(grid.RowCount() >= 1);
+    // A badge whose code field is empty shows as "0"; every other one is
+    // found. Each lookup reads the file, so a long list is sampled: the
+    // last row and about 16 spread over it.
+    const int rows = grid.RowCount();
+    for (int r = 1; r < rows; r = (r == rows - 1) ? rows : std::min(rows - 1, r + std::max(1, rows / 16))) {
+        const std::string& code = grid.Rows[r][0];
+        if (code != "0") FUZZ_CHECK(FindBadge(path, code) == BadgeMatch::Found);
+    }
+
+    // What was loaded is saved and loaded again unchanged.
+    FUZZ_CHECK(SaveStrGrid(grid, path));
+    BadgeGrid loaded;
+    FUZZ_CHECK(LoadStrGrid(loaded, path));
+    FUZZ_CHECK(loaded.Rows == grid.Rows);
+    return 0;
+}
