@@ -1,7 +1,6 @@
 #include "serverlink/SendTrsnByFtp.h"
 
 #include <curl/curl.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
