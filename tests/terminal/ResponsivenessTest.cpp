@@ -182,6 +182,21 @@ class ResponsivenessTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTRY_VERIFY(!form->FormShowPending() && !network.Busy());
     }
+    QLineEdit* Field() { return form->findChild<QLineEdit*>("edtCodDip"); }
+    QPushButton* Entra() { return form->findChild<QPushButton*>("btnEntra"); }
+    // Shown, with 4711 in the badge field.
+    void ReadyWith4711() {
+        Create();
+        Show();
+        QTest::keyClicks(Field(), "4711");
+    }
+    // Queues a double click on ENTRATA, then a digit typed into the badge field.
+    void QueueDoubleClickAndDigit(const QString& digit) {
+        QueueClick(Entra());
+        QueueClick(Entra());
+        Field()->setFocus();
+        QueueDigits(form.get(), digit);
+    }
     int TrsnLines() const {
         const std::string bytes = ReadFileBytes(Trsn());
         return static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
@@ -308,11 +323,7 @@ private slots:
     }
 
     void doubleClickOnASlowPunchIsOnePunch() {
-        Create();
-        Show();
-        auto* field = form->findChild<QLineEdit*>("edtCodDip");
-        QTest::keyClicks(field, "4711");
-        auto* entra = form->findChild<QPushButton*>("btnEntra");
+        ReadyWith4711();
         server->hold = CompanyServer::Hold::Punch;
         bool clickedAgain = false;
         bool busyCursor = false;
@@ -320,10 +331,7 @@ private slots:
             if (!clickedAgain) {
                 if (server->Waiting() == 0) return false;
                 busyCursor = BusyCursor();
-                QueueClick(entra);
-                QueueClick(entra);  // the double click
-                field->setFocus();
-                QueueDigits(form.get(), "5");
+                QueueDoubleClickAndDigit("5");  // the first click's punch runs
                 clickedAgain = true;
                 return false;
             }
@@ -331,22 +339,18 @@ private slots:
             server->Open();
             return true;
         });
-        QueueClick(entra);
+        QueueClick(Entra());
         QTRY_VERIFY(clickedAgain && outcome->isVisible());
         Settle();
         QVERIFY(busyCursor);
         QCOMPARE(server->Count("punch"), 1);
         QCOMPARE(TrsnLines(), 1);
-        QCOMPARE(field->text(), QString("4711"));
+        QCOMPARE(Field()->text(), QString("4711"));
         QVERIFY(outcome->findChild<QWidget*>("gbYes")->isVisibleTo(outcome.get()));
     }
 
     void clickDuringARefreshPunchesAfterIt() {
-        Create();
-        Show();
-        auto* field = form->findChild<QLineEdit*>("edtCodDip");
-        QTest::keyClicks(field, "4711");
-        auto* entra = form->findChild<QPushButton*>("btnEntra");
+        ReadyWith4711();
         server->hold = CompanyServer::Hold::Probe;
         bool clicked = false;
         bool waitedWithBusyCursor = false;
@@ -354,10 +358,7 @@ private slots:
         EveryTurn(form.get(), [&] {
             if (!clicked) {
                 if (server->Waiting() == 0) return false;
-                QueueClick(entra);
-                QueueClick(entra);  // a second click while the first waits
-                field->setFocus();
-                QueueDigits(form.get(), "9");
+                QueueDoubleClickAndDigit("9");  // the second click comes while the first waits
                 clicked = true;
                 return false;
             }
@@ -378,7 +379,7 @@ private slots:
         QCOMPARE(server->Log().mid(server->Log().size() - 3), QStringList({"probe", "template", "punch"}));
         QCOMPARE(TrsnLines(), 1);
         QVERIFY(ReadFileBytes(Trsn()).find(",1,000,4711,") != std::string::npos);
-        QCOMPARE(field->text(), QString("4711"));
+        QCOMPARE(Field()->text(), QString("4711"));
     }
 
     void outsideTextIsShownAsCharacters() {
