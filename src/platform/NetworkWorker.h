@@ -48,8 +48,6 @@ public:
 
     // An operation is open or a step runs.
     bool Busy() const { return depth_ > 0 || stepRunning_; }
-    // The kind of the open operation (Terminal when none is open).
-    Kind CurrentKind() const { return kind_; }
 
     // One step. Outside any operation the step is an operation of its own,
     // of the Person kind. Throws std::logic_error when a step already runs.
