@@ -3,9 +3,10 @@
 // against a bare Qt Widgets main window of the same size, in the same run.
 // Each round starts this program anew as a child that shows one window and
 // says when it first painted. The main window is measured with a healthy
-// local HTTP server and with one that accepts connections and never answers;
-// each child also lets the showing's work end, so work that ran before the
-// paint would show in the figure.
+// local HTTP server (the child then lets the showing's work end) and with one
+// that accepts connections and never answers (the child is ended once it has
+// painted: a showing that talked to the network before its paint would paint
+// only after the 10 s time-outs).
 //
 // Runs under the platform Qt picks (QT_QPA_PLATFORM, e.g. xcb under Xvfb, or
 // offscreen), in its own HOME and XDG folders under /tmp.
@@ -41,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,8 +149,9 @@ int Child(int argc, char** argv) {
 }
 
 // Starts this program as a child (no shell) and returns the milliseconds
-// from the start to its "painted" line; the child is then waited for.
-double TimeChild(const std::vector<std::string>& args, std::string* output) {
+// from the start to its "painted" line; the child is then waited for, or
+// ended first when `endAfterPaint`.
+double TimeChild(const std::vector<std::string>& args, std::string* output, bool endAfterPaint = false) {
     std::vector<std::string> all = {"/proc/self/exe", "--child"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -170,7 +173,13 @@ double TimeChild(const std::vector<std::string>& args, std::string* output) {
     char buffer[256];
     for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<std::size_t>(n));
-        if (!painted && text.find("painted") != std::string::npos) painted = std::chrono::steady_clock::now();
+        if (!painted && text.find("painted") != std::string::npos) {
+            painted = std::chrono::steady_clock::now();
+            if (endAfterPaint) {
+                kill(pid, SIGTERM);
+                break;
+            }
+        }
     }
     close(fds[0]);
     int status = 0;
@@ -241,7 +250,7 @@ void BM_FirstPaint_MainWindow_HangingServer(benchmark::State& state) {
         RawPort hanging(true);
         Configure(hanging.Url(""));
         std::string output;
-        return TimeChild({"form"}, &output);
+        return TimeChild({"form"}, &output, true);
     });
 }
 
@@ -267,7 +276,7 @@ void UsePrivateFolders() {
 
 BENCHMARK(BM_FirstPaint_BareMainWindow)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPaint_MainWindow_HealthyServer)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstPaint_MainWindow_HangingServer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaint_MainWindow_HangingServer)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--child") return Child(argc, argv);
