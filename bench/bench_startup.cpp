@@ -4,9 +4,9 @@
 // Each round starts this program anew as a child that shows one window and
 // says when it first painted. The main window is measured with a healthy
 // local HTTP server (the child then lets the showing's work end) and with one
-// that accepts connections and never answers (the child is ended once it has
-// painted: a showing that talked to the network before its paint would paint
-// only after the 10 s time-outs).
+// that accepts connections and never answers (the child is ended once the
+// showing's network work has begun after the paint: a showing that talked to
+// the network before its paint would paint only after the 10 s time-outs).
 //
 // Runs under the platform Qt picks (QT_QPA_PLATFORM, e.g. xcb under Xvfb, or
 // offscreen), in its own HOME and XDG folders under /tmp.
@@ -144,14 +144,22 @@ int Child(int argc, char** argv) {
     }
     app.watched = &form;
     form.show();
-    RunUntil([&] { return app.told && !form.FormShowPending() && !network.Busy(); });
+    bool working = false;
+    RunUntil([&] {
+        if (!working && network.Busy()) {  // the showing's network work has begun
+            std::puts("working");
+            std::fflush(stdout);
+            working = true;
+        }
+        return app.told && !form.FormShowPending() && !network.Busy();
+    });
     return 0;
 }
 
 // Starts this program as a child (no shell) and returns the milliseconds
-// from the start to its "painted" line; the child is then waited for, or
-// ended first when `endAfterPaint`.
-double TimeChild(const std::vector<std::string>& args, std::string* output, bool endAfterPaint = false) {
+// from the start to its "painted" line; the child is then waited for, or,
+// with `endWhenWorking`, ended once it says its network work has begun.
+double TimeChild(const std::vector<std::string>& args, std::string* output, bool endWhenWorking = false) {
     std::vector<std::string> all = {"/proc/self/exe", "--child"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -173,12 +181,10 @@ double TimeChild(const std::vector<std::string>& args, std::string* output, bool
     char buffer[256];
     for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<std::size_t>(n));
-        if (!painted && text.find("painted") != std::string::npos) {
-            painted = std::chrono::steady_clock::now();
-            if (endAfterPaint) {
-                kill(pid, SIGTERM);
-                break;
-            }
+        if (!painted && text.find("painted") != std::string::npos) painted = std::chrono::steady_clock::now();
+        if (endWhenWorking && painted && text.find("working") != std::string::npos) {
+            kill(pid, SIGTERM);
+            break;
         }
     }
     close(fds[0]);
