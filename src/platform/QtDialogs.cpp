@@ -6,17 +6,21 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
 
 const QString kCaption = QString::fromLatin1(kAppTitle);
 
+// Texts of this system end their lines with CR LF, some with a lone CR.
+QString WithLineBreaks(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 void ShowBox(QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, kCaption, text, QMessageBox::NoButton, QApplication::activeWindow());
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
+    MakeMessageBox(icon, text, QApplication::activeWindow())->exec();
 }
 
 QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
@@ -35,6 +39,14 @@ QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode 
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(icon, kCaption, QString(), QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(WithLineBreaks(text));
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    return box;
+}
 
 void QtDialogs::ShowMessage(const QString& text) { ShowBox(QMessageBox::NoIcon, text); }
 
@@ -55,7 +67,9 @@ QString QtDialogs::PromptPassword(const QString& title, const QString& prompt) {
 }
 
 bool QtDialogs::AskOkCancel(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Warning, caption, QString(), QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(WithLineBreaks(text));
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);

@@ -2,6 +2,15 @@
 // The program's dialogs, on Qt Widgets.
 #include "platform/Dialogs.h"
 
+#include <QMessageBox>
+
+#include <memory>
+
+// A message box as ShowMessage and ShowError show it: caption "Quorvel", an
+// "OK" button, the text as plain text (never read as markup) with each CR LF
+// or lone CR as a line break.
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& text, QWidget* parent);
+
 class QtDialogs final : public Dialogs {
 public:
     void ShowMessage(const QString& text) override;

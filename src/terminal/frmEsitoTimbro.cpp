@@ -91,6 +91,8 @@ TForm4::Panel TForm4::MakePanel(const QString& suffix, const QString& imageName,
     QLabel* info = line("lbl" + suffix + "3", QStringLiteral("Info"), font());
     for (QLabel* label : {titleLabel, description, info}) {
         label->setParent(texts);
+        // The server's words are shown as they are, never read as markup.
+        label->setTextFormat(Qt::PlainText);
         column->addWidget(label);
     }
     description->setWordWrap(true);

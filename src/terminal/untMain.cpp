@@ -52,6 +52,7 @@ void TForm1::BuildControls() {
     lblDateTime = Named(new QLabel(QStringLiteral("data / ora"), central), "lblDateTime");
     lblDateTime->setAlignment(Qt::AlignCenter);
     lblDateTime->setFont(Tahoma(27, false));
+    lblDateTime->setTextFormat(Qt::PlainText);  // the time server's text
 
     Label1 = Named(new QLabel(QStringLiteral("BADGE"), central), "Label1");
     Label1->setFont(Tahoma(27, true));
@@ -67,6 +68,7 @@ void TForm1::BuildControls() {
                        "lbl_report");
     lbl_report->setAlignment(Qt::AlignCenter);
     lbl_report->setFont(Tahoma(16, true));
+    lbl_report->setTextFormat(Qt::PlainText);
     lbl_report->hide();
 
     btnEntra = Named(new QPushButton(QStringLiteral("ENTRATA"), central), "btnEntra");
@@ -86,6 +88,7 @@ void TForm1::BuildControls() {
     imgNetTime = Named(new StatusIndicator(gbInfo), "imgNetTime");
     Label3 = Named(new QLabel(QStringLiteral("Mac"), gbInfo), "Label3");
     lblMAC = Named(new QLabel(QStringLiteral("mac address"), gbInfo), "lblMAC");
+    lblMAC->setTextFormat(Qt::PlainText);
     info->addWidget(Label2, 0, 0);
     info->addWidget(imgConnect, 0, 1);
     info->addWidget(Label5, 1, 0);
@@ -97,6 +100,7 @@ void TForm1::BuildControls() {
     gbInfo->hide();
 
     listResponse = Named(new QListWidget(central), "listResponse");
+    listResponse->setUniformItemSizes(true);
     listResponse->hide();
 
     grid->addWidget(lblDateTime, 0, 0, 1, 2);
@@ -134,13 +138,16 @@ void TForm1::BuildMenu() {
     Named(Esporta1->menuAction(), "Esporta1");
     EsportaFile = Named(Esporta1->addAction(QStringLiteral("File")), "EsportaFile");
     EsportaFTP = Named(Esporta1->addAction(QStringLiteral("FTP")), "EsportaFTP");
-    connect(EsportaFTP, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { EsportaFTPClick(); }));
+    connect(EsportaFTP, &QAction::triggered, this,
+            GuardedSlot(services_.errors, [this] { RunCommand([this] { EsportaFTPClick(); }); }));
 
     QMenu* opzioni = Named(bar->addMenu(QStringLiteral("Opzioni")), "Opzioni");
     Badge1 = Named(opzioni->addAction(QStringLiteral("Badge")), "Badge1");
     Impostazioni1 = Named(opzioni->addAction(QStringLiteral("Impostazioni")), "Impostazioni1");
-    connect(Badge1, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { Badge1Click(); }));
-    connect(Impostazioni1, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { Impostazioni1Click(); }));
+    connect(Badge1, &QAction::triggered, this,
+            GuardedSlot(services_.errors, [this] { RunCommand([this] { Badge1Click(); }); }));
+    connect(Impostazioni1, &QAction::triggered, this,
+            GuardedSlot(services_.errors, [this] { RunCommand([this] { Impostazioni1Click(); }); }));
 
     QMenu* aiuto = Named(bar->addMenu(QStringLiteral("Aiuto")), "Aiuto");
     Info2 = Named(aiuto->addAction(QStringLiteral("Info")), "Info2");
@@ -163,10 +170,15 @@ void TForm1::FormCreate() {
     SaveGlobalVar();
     // The window shows only after this sending; an error ends FormCreate
     // here and is shown in the error box, and the start goes on.
-    if (GlobalVar.ExportFTP) SendTrsnByFtp();
+    if (GlobalVar.ExportFTP) {
+        NetworkWorker::Operation sending(services_.network, NetworkWorker::Kind::Terminal);
+        SendTrsnByFtp();
+    }
 }
 
 void TForm1::FormShow() {
+    // The terminal's own work: typing goes on, a click waits for its end.
+    NetworkWorker::Operation showing(services_.network, NetworkWorker::Kind::Terminal);
     LoadGlobalVar();
     SaveGlobalVar();
     UpdateInfo();
@@ -178,8 +190,24 @@ void TForm1::FormClose() { refreshTime->stop(); }
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Spontaneous show events come from the window system (a restore after
-    // minimising); only becoming visible from hidden runs FormShow.
-    if (!event->spontaneous()) Guarded(services_.errors, [this] { FormShow(); });
+    // minimising); only becoming visible from hidden runs FormShow. It runs
+    // once the window has painted, so a hanging server never leaves the
+    // screen blank.
+    if (!event->spontaneous()) formShowPending_ = true;
+}
+
+void TForm1::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (!formShowPending_ || formShowPosted_) return;
+    formShowPosted_ = true;
+    // Posted: the paint is flushed to the screen before FormShow starts. Work
+    // already running (a sending) ends first.
+    QTimer::singleShot(0, this, GuardedSlot(services_.errors, [this] {
+        services_.network.RunAfterCurrent(this, [this] {
+            formShowPending_ = formShowPosted_ = false;
+            Guarded(services_.errors, [this] { FormShow(); });
+        });
+    }));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -187,11 +215,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TForm1::refreshTimeTimer() { UpdateInfo(); }
+void TForm1::refreshTimeTimer() {
+    // A refresh due while other network work runs is skipped.
+    if (!services_.network.Busy()) UpdateInfo();
+}
 
 void TForm1::UpdateInfo() {
-    // A refresh due while another network operation runs is skipped.
-    if (services_.network.Busy()) return;
+    // The terminal's own work, unless it ends a person's command.
+    NetworkWorker::Operation refresh(services_.network, NetworkWorker::Kind::Terminal);
     UpdateTime();
     UpdateImgServer();
     UpdateImgFile();
@@ -267,10 +298,12 @@ bool TForm1::SendTrsnByFtp() {
 }
 
 void TForm1::timerExportFTPTimer() {
-    // A tick during another operation sends right after it. The six-hourly
-    // sending shows nothing: a failed one leaves the file for the next.
-    services_.network.RunAfterCurrent([this] {
+    // A tick during other network work sends once all of it has ended. The
+    // six-hourly sending shows nothing: a failed one leaves the file for the
+    // next.
+    services_.network.RunAfterCurrent(this, [this] {
         try {
+            NetworkWorker::Operation sending(services_.network, NetworkWorker::Kind::Terminal);
             if (GlobalVar.ExportFTP) SendTrsnByFtp();
         } catch (const std::exception&) {
         }
@@ -310,13 +343,26 @@ void TForm1::OpenProtectedArea(const QString& title, const std::string& password
     area->show();
 }
 
-void TForm1::btnEntraClick() { doTimbro(1); }
+void TForm1::RunCommand(std::function<void()> command) {
+    services_.network.RunCommand(this, [this, command = std::move(command)] { Guarded(services_.errors, command); });
+}
 
-void TForm1::btnEsceClick() { doTimbro(0); }
+// The badge is read at the click: a punch that waits for the refresh punches
+// the code that was in the field when the button was pressed.
+void TForm1::btnEntraClick() {
+    RunCommand([this, badge = edtCodDip->text()] { doTimbro(1, badge); });
+}
 
-void TForm1::doTimbro(int direction) {
+void TForm1::btnEsceClick() {
+    RunCommand([this, badge = edtCodDip->text()] { doTimbro(0, badge); });
+}
+
+void TForm1::doTimbro(int direction) { doTimbro(direction, edtCodDip->text()); }
+
+void TForm1::doTimbro(int direction, const QString& badgeText) {
+    NetworkWorker::Operation punch(services_.network, NetworkWorker::Kind::Person);
     outcome_->HideAllPanels();
-    const std::string badge = ToCp1252(edtCodDip->text());
+    const std::string badge = ToCp1252(badgeText);
     const TDateTime moment = PunchMoment(GetNetDateTime(), direction, GlobalVar);
     const std::string record =
         BuildTrsnRecord(moment, direction, badge, GlobalVar.Seriale, GetMacAddress(services_.sysfsRoot));
@@ -325,8 +371,11 @@ void TForm1::doTimbro(int direction) {
             return DeliverPunch(g, record, http, sysfs);
         });
     if (delivery.replyLines) {
+        QStringList lines;
+        lines.reserve(static_cast<qsizetype>(delivery.replyLines->size()));
+        for (const std::string& line : *delivery.replyLines) lines.append(FromCp1252(line));
         listResponse->clear();
-        for (const std::string& line : *delivery.replyLines) listResponse->addItem(FromCp1252(line));
+        listResponse->addItems(lines);
     }
     outcome_->ShowPanel(delivery.outcome);
     outcome_->ShowWindow();

@@ -9,6 +9,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class Dialogs;
 class ErrorDispatcher;
 class HttpClient;
@@ -70,8 +72,22 @@ public:
     // The date and time of the configured source; paints imgNetTime.
     TDateTime GetNetDateTime();
 
-    // The punch: direction 1 in, 0 out.
+    // The punch: direction 1 in, 0 out, for the badge field's text, or for
+    // `badge` as it read when the button was clicked.
     void doTimbro(int direction);
+    void doTimbro(int direction, const QString& badge);
+
+    // Runs a command a person gave (a button, a menu item) by the network
+    // worker's rules: now when nothing runs, after the terminal's own work
+    // with a busy cursor, dropped while a person's operation runs. Errors go
+    // to the dispatcher.
+    void RunCommand(std::function<void()> command);
+
+    // refreshTime's handler: a refresh, skipped while network work runs.
+    void refreshTimeTimer();
+
+    // The showing's work (FormShow) waits for the window's first paint.
+    bool FormShowPending() const { return formShowPending_; }
 
     // Sends the transactions file by FTP on the network worker; true when sent.
     bool SendTrsnByFtp();
@@ -113,6 +129,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -122,7 +139,6 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
-    void refreshTimeTimer();
     void edtCodDipChange();
     void timerExportFTPTimer();
     void EsportaFTPClick();
@@ -137,4 +153,6 @@ private:
     TForm4* outcome_ = nullptr;
     QWidget* settings_ = nullptr;
     QWidget* badges_ = nullptr;
+    bool formShowPending_ = false;
+    bool formShowPosted_ = false;
 };

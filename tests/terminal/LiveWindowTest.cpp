@@ -64,7 +64,8 @@ class LiveWindowTest : public QObject, WindowFixture {
         Configure(settings);
         form = std::make_unique<TForm1>(Services());
         form->SetOutcomeWindow(outcome.get());
-        form->show();  // FormShow: reload, refresh
+        form->show();  // FormShow, after the first paint: reload, refresh
+        QTRY_VERIFY(!form->FormShowPending());
     }
 
     TForm1Services Services() {
@@ -294,7 +295,7 @@ private slots:
         QCOMPARE(ReadFileBytes(Trsn()), std::string("line\r\n"));
         created.show();
         QVERIFY(created.isVisible());
-        QCOMPARE(Find<QLabel>(&created, "lblDateTime")->text().left(10), QString("05/03/2024"));
+        QTRY_COMPARE(Find<QLabel>(&created, "lblDateTime")->text().left(10), QString("05/03/2024"));
     }
 
     void sixHourlySendingIsSilent() {

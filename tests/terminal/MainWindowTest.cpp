@@ -177,15 +177,16 @@ private slots:
         QWidget wizard;
         form->SetWizard(&wizard);
         form->show();
-        QVERIFY(wizard.isVisible());
+        QTRY_VERIFY(wizard.isVisible());  // FormShow runs after the first paint
         // Showing an already visible window runs nothing.
         wizard.hide();
         form->show();
+        QVERIFY(!form->FormShowPending());
         QVERIFY(wizard.isHidden());
         // Coming back from hidden shows the wizard again while PrimoAvvio stays on.
         form->hide();
         form->show();
-        QVERIFY(wizard.isVisible());
+        QTRY_VERIFY(wizard.isVisible());
 
         form->close();
         QVERIFY(!Find<QTimer>(form.get(), "refreshTime")->isActive());
@@ -385,7 +386,7 @@ private slots:
         int deferredRuns = 0;
         bool deferredRanWhileBusy = false;
         QTimer::singleShot(0, form.get(), [&] {
-            form->UpdateInfo();
+            form->refreshTimeTimer();
             network.RunAfterCurrent([&] {
                 ++deferredRuns;
                 deferredRanWhileBusy = network.Busy();
