@@ -11,6 +11,7 @@
 
 class Dialogs;
 class ErrorDispatcher;
+class FileManager;
 class HttpClient;
 class NetworkWorker;
 class StartupIntegration;
@@ -38,6 +39,7 @@ struct TForm1Services {
     const InstallationSettings& installation;
     BadgeLookup badgeExists;
     std::string sysfsRoot = kSysClassNet;  // where the network adapters are listed
+    FileManager* files = nullptr;          // opens the viewing copy of Apri; none: nothing opens
 };
 
 class TForm1 : public QMainWindow {
@@ -53,6 +55,10 @@ public:
     // The windows of the protected areas, shown for the right password.
     void SetSettingsWindow(QWidget* settings) { settings_ = settings; }
     void SetBadgeWindow(QWidget* badges) { badges_ = badges; }
+    // Esporta > File shows the export window beside this one; About... shows
+    // the About window in this one's place.
+    void SetExportWindow(QWidget* exportWindow) { export_ = exportWindow; }
+    void SetAboutWindow(QWidget* about) { about_ = about; }
 
     // Settings, through the config functions; a successful load also switches
     // timerExportFTP to follow ExportFTP.
@@ -126,6 +132,10 @@ private:
     void edtCodDipChange();
     void timerExportFTPTimer();
     void EsportaFTPClick();
+    void Visualizza1Click();
+    void EsportaFileClick();
+    void Info2Click();
+    void About1Click();
     void Impostazioni1Click();
     void Badge1Click();
     void OpenProtectedArea(const QString& title, const std::string& passwordHash, QWidget* area);
@@ -137,4 +147,6 @@ private:
     TForm4* outcome_ = nullptr;
     QWidget* settings_ = nullptr;
     QWidget* badges_ = nullptr;
+    QWidget* export_ = nullptr;
+    QWidget* about_ = nullptr;
 };

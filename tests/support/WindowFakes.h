@@ -2,6 +2,7 @@
 // Stand-ins shared by the window tests.
 #include "common/DateTime.h"
 #include "platform/StartupIntegration.h"
+#include "platform/SystemLog.h"
 
 #include <string>
 #include <vector>
@@ -28,4 +29,11 @@ private:
         ++calls;
         applied.push_back(std::string(what) + (enabled ? "(1)" : "(0)"));
     }
+};
+
+// The system log of a test: the lines that would have gone to syslog.
+class RecordingSystemLog final : public SystemLog {
+public:
+    std::vector<std::string> lines;
+    void Write(const std::string& line) override { lines.push_back(line); }
 };
