@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins shared by the window tests.
 #include "common/DateTime.h"
+#include "platform/FileManager.h"
 #include "platform/StartupIntegration.h"
 #include "platform/SystemLog.h"
 
@@ -36,4 +37,13 @@ class RecordingSystemLog final : public SystemLog {
 public:
     std::vector<std::string> lines;
     void Write(const std::string& line) override { lines.push_back(line); }
+};
+
+// Records what would have been handed to the desktop: "show <path>",
+// "open <path>".
+class RecordingFileManager final : public FileManager {
+public:
+    std::vector<std::string> calls;
+    void ShowItem(const std::string& path) override { calls.push_back("show " + path); }
+    void OpenFile(const std::string& path) override { calls.push_back("open " + path); }
 };
