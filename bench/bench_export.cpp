@@ -2,8 +2,10 @@
 // against awk -F, '$1>=FIRST && $1<=LAST' writing the same lines from the
 // same file, in the same run. A plain read-and-count of the lines is the
 // floor any line-by-line reader sits on.
-#include <benchmark/benchmark.h>
+#include "common/DateTime.h"
+#include "punchfiles/ExportRange.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +14,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "common/DateTime.h"
-#include "punchfiles/ExportRange.h"
 
 extern char** environ;
 

@@ -1,10 +1,10 @@
 #include "platform/SystemLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "common/AtomicFile.h"
 #include "common/cp1252.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 

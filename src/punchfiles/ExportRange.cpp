@@ -1,16 +1,16 @@
 #include "punchfiles/ExportRange.h"
 
+#include "common/AtomicFile.h"
+#include "config/StrToInt.h"
+#include "punchfiles/incTrsn.h"
+#include "serverlink/incTime.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "common/AtomicFile.h"
-#include "config/StrToInt.h"
-#include "punchfiles/incTrsn.h"
-#include "serverlink/incTime.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "punchfiles/untExport.h"
 
+#include "common/AtomicFile.h"
 #include "common/QtText.h"
 #include "common/incDirFile.h"
 #include "config/GlobalVar.h"
@@ -9,12 +10,11 @@
 #include "platform/SystemLog.h"
 #include "platform/WindowHelpers.h"
 #include "punchfiles/ExportRange.h"
-#include "common/AtomicFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFocusEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -144,8 +144,7 @@ bool TfrmExport::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -3,10 +3,10 @@
 // and Indietro. It copies the punches of a span of days into a text file of
 // the user's choice. Created sixth at start-up, it installs the program's
 // application-wide error handler.
+#include <QWidget>
+
 #include <stdexcept>
 #include <string>
-
-#include <QWidget>
 
 class Dialogs;
 class ErrorDispatcher;

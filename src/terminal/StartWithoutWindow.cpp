@@ -1,15 +1,15 @@
 #include "terminal/StartWithoutWindow.h"
 
-#include <cstdlib>
-#include <exception>
-#include <ostream>
-
 #include "common/DateTime.h"
 #include "common/incDirFile.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "platform/SystemLog.h"
 #include "serverlink/SendTrsnByFtp.h"
+
+#include <cstdlib>
+#include <exception>
+#include <ostream>
 
 namespace {
 

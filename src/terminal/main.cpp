@@ -11,10 +11,10 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "platform/XdgAutostart.h"
+#include "punchfiles/untExport.h"
 #include "serverlink/untHTTP.h"
 #include "terminal/BadgeLookup.h"
 #include "terminal/StartWithoutWindow.h"
-#include "punchfiles/untExport.h"
 #include "terminal/frmEsitoTimbro.h"
 #include "terminal/untAboutpas.h"
 #include "terminal/untMain.h"
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
 
     // Each window is created once, in this order, and lives until the end.
     DesktopFileManager files;
-    TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs),
-                  kSysClassNet, &files});
+    TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs), kSysClassNet,
+                  &files});
     // TfrmWizard (then Form1.SetWizard) comes here when it is built.
     TfrmImpCon frmImpCon({dialogs, errors, network, http, startup, *installation, Form1.GlobalVar,
                           [&Form1] { Form1.LoadGlobalVar(); }, &Form1});

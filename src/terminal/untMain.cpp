@@ -11,9 +11,9 @@
 #include "platform/StatusIndicator.h"
 #include "platform/SystemLog.h"
 #include "platform/WindowHelpers.h"
+#include "punchfiles/incTrsn.h"
 #include "serverlink/SendTrsnByFtp.h"
 #include "serverlink/incTime.h"
-#include "punchfiles/incTrsn.h"
 #include "serverlink/untHTTP.h"
 #include "terminal/OperationalState.h"
 #include "terminal/ProtectedArea.h"
@@ -283,8 +283,8 @@ void TForm1::timerExportFTPTimer() {
     services_.network.RunAfterCurrent([this] {
         try {
             if (GlobalVar.ExportFTP)
-                SendAndLogFailure([this] { return SendTrsnByFtp(); }, GlobalVar.PathTrsn,
-                                  services_.errors.SystemLog(), "six-hourly FTP sending");
+                SendAndLogFailure([this] { return SendTrsnByFtp(); }, GlobalVar.PathTrsn, services_.errors.SystemLog(),
+                                  "six-hourly FTP sending");
         } catch (const std::exception&) {
         }
     });

@@ -1,15 +1,16 @@
 // The system log seam: what a failure line looks like, where tests' lines
 // go, and which sendings leave one.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <stdexcept>
+#include "platform/SystemLog.h"
 
 #include "Hermetic.h"
 #include "WindowFakes.h"
+
 #include "common/incDirFile.h"
-#include "platform/SystemLog.h"
 #include "terminal/StartWithoutWindow.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <stdexcept>
 
 TEST(LogFailure, OneUtf8LinePerFailure) {
     struct Case {
@@ -51,6 +52,6 @@ TEST(SendAndLogFailure, LogsErrorsAndRefusalsWithSomethingToSend) {
     WriteFileBytes(trsn, "line\r\n");
     EXPECT_FALSE(send([] { return false; }));
     EXPECT_THROW(send([]() -> bool { throw std::runtime_error("Connection refused"); }), std::runtime_error);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"op: not sent: no backup copy of " + trsn,
-                                                   "op: Connection refused"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"op: not sent: no backup copy of " + trsn, "op: Connection refused"}));
 }

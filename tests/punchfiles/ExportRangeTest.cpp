@@ -1,18 +1,19 @@
 // The export's logic over real files: which lines a range takes, the checks
 // of the date fields, and the copy that Timbrature > Apri shows.
-#include <gtest/gtest.h>
+#include "punchfiles/ExportRange.h"
+
+#include "Hermetic.h"
+
+#include "common/AtomicFile.h"
+#include "common/incDirFile.h"
+#include "punchfiles/incTrsn.h"
+#include "serverlink/incTime.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "Hermetic.h"
-#include "common/AtomicFile.h"
-#include "common/incDirFile.h"
-#include "punchfiles/ExportRange.h"
-#include "punchfiles/incTrsn.h"
-#include "serverlink/incTime.h"
 
 namespace fs = std::filesystem;
 
@@ -27,8 +28,8 @@ std::string Line(const char* date, const char* badge) {
 // end.
 std::string FixtureFile() {
     return Line("20240301", "1") + "\r\n" + Line("20240229", "2") + "\r\n" + Line("20240315", "3") + "\r\n" +
-           "garbage,line\r\n" + "\r\n" + "2024\r\n" + Line("20240331", "4") + "\n" + Line("20240401", "5") +
-           "\r\n" + Line("20240301", "6");
+           "garbage,line\r\n" + "\r\n" + "2024\r\n" + Line("20240331", "4") + "\n" + Line("20240401", "5") + "\r\n" +
+           Line("20240301", "6");
 }
 
 struct Export {

@@ -82,32 +82,42 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
         QTest::addColumn<bool>("trsnExists");
-        QTest::addColumn<QString>("target");  // the name the dialog gives; "" cancels
+        QTest::addColumn<QString>("target");     // the name the dialog gives; "" cancels
         QTest::addColumn<QString>("oldTarget");  // content of a file already there; "" none
-        QTest::addColumn<bool>("replace");  // the answer to the overwrite question
+        QTest::addColumn<bool>("replace");       // the answer to the overwrite question
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("saved");  // the target's content afterwards
-        const QString march = QString::fromStdString(Line("20240301", "2") + Line("20240331", "3") + Line("20240315", "5"));
+        const QString march =
+            QString::fromStdString(Line("20240301", "2") + Line("20240331", "3") + Line("20240315", "5"));
         const QStringList done3{"Operazione completata: 3 timbrature esportate"};
         const QStringList done0{"Operazione completata: 0 timbrature esportate"};
-        QTest::newRow("March, a line without a date skipped")
-            << "01/03/2024" << "31/03/2024" << true << "out.txt" << "" << false << done3 << march;
-        QTest::newRow("a single day") << "01/04/2024" << "01/04/2024" << true << "out.txt" << "" << false
-                                      << QStringList{"Operazione completata: 1 timbrature esportate"}
+        QTest::newRow("March, a line without a date skipped") << "01/03/2024"
+                                                              << "31/03/2024" << true << "out.txt"
+                                                              << "" << false << done3 << march;
+        QTest::newRow("a single day") << "01/04/2024"
+                                      << "01/04/2024" << true << "out.txt"
+                                      << "" << false << QStringList{"Operazione completata: 1 timbrature esportate"}
                                       << QString::fromStdString(Line("20240401", "4"));
-        QTest::newRow("first date after the last")
-            << "31/03/2024" << "01/03/2024" << true << "out.txt" << "" << false << done0 << "";
-        QTest::newRow("no transactions file: an empty one, 0 lines")
-            << "01/03/2024" << "31/03/2024" << false << "out.txt" << "" << false << done0 << "";
+        QTest::newRow("first date after the last") << "31/03/2024"
+                                                   << "01/03/2024" << true << "out.txt"
+                                                   << "" << false << done0 << "";
+        QTest::newRow("no transactions file: an empty one, 0 lines") << "01/03/2024"
+                                                                     << "31/03/2024" << false << "out.txt"
+                                                                     << "" << false << done0 << "";
         QTest::newRow("existing file, replacement refused, then Cancel")
-            << "01/03/2024" << "31/03/2024" << true << "out.txt" << "old" << false
-            << QStringList{"Operazione Ammullata"} << "old";
-        QTest::newRow("existing file, replacement agreed")
-            << "01/03/2024" << "31/03/2024" << true << "out.txt" << "old" << true << done3 << march;
-        QTest::newRow("copy fails") << "01/03/2024" << "31/03/2024" << true << "no-folder/out.txt" << "" << false
-                                    << QStringList{"ERRORE: impossibile salvare il file esportato"} << "";
-        QTest::newRow("Cancel") << "01/03/2024" << "31/03/2024" << true << "" << "" << false
-                                << QStringList{"Operazione Ammullata"} << "";
+            << "01/03/2024"
+            << "31/03/2024" << true << "out.txt"
+            << "old" << false << QStringList{"Operazione Ammullata"} << "old";
+        QTest::newRow("existing file, replacement agreed") << "01/03/2024"
+                                                           << "31/03/2024" << true << "out.txt"
+                                                           << "old" << true << done3 << march;
+        QTest::newRow("copy fails") << "01/03/2024"
+                                    << "31/03/2024" << true << "no-folder/out.txt"
+                                    << "" << false << QStringList{"ERRORE: impossibile salvare il file esportato"}
+                                    << "";
+        QTest::newRow("Cancel") << "01/03/2024"
+                                << "31/03/2024" << true << ""
+                                << "" << false << QStringList{"Operazione Ammullata"} << "";
     }
     void exportsTheRange() {
         QFETCH(QString, first);

@@ -293,8 +293,7 @@ private slots:
         QVERIFY(errorsShown[0].contains("onnect"));
         // Shown, and left in the system log too.
         QCOMPARE(systemLog.lines.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(systemLog.lines[0]) + ".",
-                 "FTP sending at start-up: " + errorsShown[0]);
+        QCOMPARE(QString::fromStdString(systemLog.lines[0]) + ".", "FTP sending at start-up: " + errorsShown[0]);
         QCOMPARE(ReadFileBytes(Trsn()), std::string("line\r\n"));
         created.show();
         QVERIFY(created.isVisible());

@@ -422,7 +422,8 @@ private slots:
         QCOMPARE(about.windowTitle(), QString("Quorvel - About"));
         QCOMPARE(about.pos(), QPoint(200, 100));
         QCOMPARE(about.palette().color(QPalette::Window), QColor(Qt::white));
-        const std::pair<const char*, QString> labels[] = {{"Label1", "Ditta S.r.l."}, {"Label2", "Via Roma 1"},
+        const std::pair<const char*, QString> labels[] = {{"Label1", "Ditta S.r.l."},
+                                                          {"Label2", "Via Roma 1"},
                                                           {"Label3", QString::fromUtf8("47121 Forlì")},
                                                           {"Label4", "+39 0543 000000"}};
         for (const auto& [name, text] : labels) {
