@@ -150,11 +150,7 @@ bool TfrmExport::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmExport::FieldEntered(QLineEdit* field) {
-    // Coming back after a refused exit is still the same edit.
-    if (refocusing_ == field) {
-        refocusing_ = nullptr;
-        return;
-    }
+    if (refocusing_ == field) return;  // back after a refused exit: still the same edit
     textOnEntry_ = field->displayText();
     field->setModified(false);
 }
@@ -162,9 +158,14 @@ void TfrmExport::FieldEntered(QLineEdit* field) {
 void TfrmExport::FieldLeft(QLineEdit* field) {
     if (field->isModified() && !IsYearComplete(FieldText(field))) {
         QApplication::beep();
+        // Once the focus has settled: take it back, then say why. The
+        // message box is not opened from inside the focus change.
         refocusing_ = field;
-        QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
-        Guarded(services_.errors, [field] { throw EDBEditError(field, kDateEntryError.toStdString()); });
+        QTimer::singleShot(0, field, [this, field] {
+            field->setFocus(Qt::OtherFocusReason);
+            refocusing_ = nullptr;
+            Guarded(services_.errors, [field] { throw EDBEditError(field, kDateEntryError.toStdString()); });
+        });
     } else if (field == mskDataInizio) {
         Guarded(services_.errors, [this] { mskDataInizioExit(); });
     } else {

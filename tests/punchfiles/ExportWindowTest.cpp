@@ -189,8 +189,8 @@ private slots:
             QLineEdit* field = Field(name);
             Type(field, "010324");
             Leave(field);
-            QCOMPARE(Messages(), QStringList{"Data Non Corretta : Premere ESC per annullare"});
-            QTRY_VERIFY(field->hasFocus());
+            QTRY_COMPARE(Messages(), QStringList{"Data Non Corretta : Premere ESC per annullare"});
+            QVERIFY(field->hasFocus());
             QTest::keyClick(field, Qt::Key_Escape);
             QCOMPARE(TfrmExport::FieldText(field), std::string("  /  /    "));
             Leave(field);  // unchanged now: it may be left
