@@ -64,7 +64,21 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode) {
+bool CopyFileData(int in, int out) {
+    static thread_local char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        if (!WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) return false;
+    }
+}
+
+namespace {
+
+// The replacement itself: `write` fills the locked temporary file.
+template <class Write>
+bool ReplaceFileWith(const std::string& path, mode_t newFileMode, Write write) {
     const PathParts parts = SplitPath(path);
 
     mode_t mode = newFileMode;
@@ -75,7 +89,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode
     const int fd = CreateLockedTemporary(parts.folder + "/." + parts.name + ".XXXXXX", temp);
     if (fd < 0) return false;
     const int lock = ::dup(fd);  // holds the lock past the close, which can report a write error
-    bool ok = lock >= 0 && ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = lock >= 0 && ::fchmod(fd, mode) == 0 && write(fd) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
@@ -87,6 +101,42 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode
         ::close(dir);
     }
     return true;
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode) {
+    return ReplaceFileWith(path, newFileMode, [bytes](int fd) { return WriteAll(fd, bytes); });
+}
+
+bool ReplaceFileWithCopy(const std::string& path, const std::string& source, mode_t newFileMode) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    const bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
+                    ReplaceFileWith(path, newFileMode, [in](int fd) { return CopyFileData(in, fd); });
+    ::close(in);
+    return ok;
+}
+
+bool CopyFileNoReplace(const std::string& source, const std::string& target) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = CopyFileData(in, out) && ::fsync(out) == 0;
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (!ok) ::unlink(target.c_str());  // a torn copy is no copy; we made it, so it goes
+    return ok;
 }
 
 void RemoveStaleTemporaries(const std::string& path) {

@@ -12,6 +12,14 @@
 // the same folder, locked (flock) until it has been renamed.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);
 
+// As above, with a copy of the regular file `source` as the new content.
+bool ReplaceFileWithCopy(const std::string& path, const std::string& source, mode_t newFileMode = 0644);
+
+// Copies the regular file `source` to `target`, which must not exist yet
+// (O_EXCL: an existing file or a link there is left alone and gives false).
+// True once the copy is on disk; a copy that fails half-way is removed.
+bool CopyFileNoReplace(const std::string& source, const std::string& target);
+
 // Removes the temporary files that interrupted replacements of `path` left in
 // its folder: regular files named ".<name>.XXXXXX" (six letters or digits),
 // owned by this user and not locked by a replacement still running.
@@ -19,3 +27,5 @@ void RemoveStaleTemporaries(const std::string& path);
 
 // Writes all of `bytes` to a descriptor, retrying short writes.
 bool WriteAll(int fd, std::string_view bytes);
+// Copies what is left to read from `in` to `out`.
+bool CopyFileData(int in, int out);

@@ -8,12 +8,15 @@
 #include <utility>
 
 class Dialogs;
+class SystemLog;
 
 class ErrorDispatcher {
 public:
     using Handler = std::function<void(const std::exception& error)>;
 
-    explicit ErrorDispatcher(Dialogs& dialogs) : dialogs_(dialogs) {}
+    // `log` is the system log for what no window shows; the installed handler
+    // and the windows reach it through SystemLog().
+    ErrorDispatcher(Dialogs& dialogs, ::SystemLog& log) : dialogs_(dialogs), log_(log) {}
 
     // Until a handler is installed: the stop-icon error box with the error's
     // text, a full stop added when it has none. Afterwards: the handler only.
@@ -23,8 +26,11 @@ public:
     // exists; it replaces the error box from then on.
     void InstallHandler(Handler handler) { handler_ = std::move(handler); }
 
+    ::SystemLog& SystemLog() const { return log_; }
+
 private:
     Dialogs& dialogs_;
+    ::SystemLog& log_;
     Handler handler_;
 };
 

@@ -54,28 +54,11 @@ bool BackupTrsnFile(const std::string& dirTrsn, const std::string& pathTrsn, con
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
 
-    int in = ::open(pathTrsn.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    const std::string target = folder + "/" + name;
-    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    while (ok) {
-        ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
-    ok = ok && ::fsync(out) == 0;
-    ok = (::close(out) == 0) && ok;
-    ::close(in);
-    if (!ok) ::unlink(target.c_str());  // a torn copy is no backup; we made it, so it goes
-    return ok;
+    return CopyFileNoReplace(pathTrsn, folder + "/" + name);
+}
+
+bool CopyTrsnForViewing(const std::string& pathTrsn, const std::string& copyPath) {
+    TrsnLock lock(pathTrsn);  // never a line half appended
+    ::unlink(copyPath.c_str());
+    return CopyFileNoReplace(pathTrsn, copyPath);
 }

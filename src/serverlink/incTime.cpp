@@ -103,6 +103,20 @@ bool TryStrToDate(std::string_view text, TDateTime& value) {
     return true;
 }
 
+bool IsValidDate(std::string_view text) {
+    TDateTime ignored;
+    return TryStrToDate(text, ignored);
+}
+
+std::string DateToYmd(std::string_view text) {
+    if (text.empty() || text == "0000-00-00") return "0000-00-00";
+    // Characters `from` to `to`, counted from 1; fewer where the text ends.
+    const auto part = [text](std::size_t from, std::size_t to) {
+        return from > text.size() ? std::string() : std::string(text.substr(from - 1, to - from + 1));
+    };
+    return part(7, 10) + "/" + part(4, 5) + "/" + part(1, 2);
+}
+
 TDateTime StrToDate(std::string_view text) {
     TDateTime value;
     if (!TryStrToDate(text, value)) throw EConvertError(Quoted(text) + " is not a valid date");

@@ -34,6 +34,15 @@ bool TryStrToDate(std::string_view text, TDateTime& value);
 // As above; throws EConvertError "'<text>' is not a valid date".
 TDateTime StrToDate(std::string_view text);
 
+// The date checks of the export window's fields.
+// True when the whole text is a date as TryStrToDate reads it; never throws.
+// A blank in the day or the month is not a date.
+bool IsValidDate(std::string_view text);
+// "" and "0000-00-00" give "0000-00-00"; any other text gives its characters
+// 7 to 10, "/", 4 to 5, "/", 1 to 2 (day/month/year becomes year/month/day),
+// fewer where the text is shorter.
+std::string DateToYmd(std::string_view text);
+
 // "dd/mm/yyyy hh.mm.ss", or "dd/mm/yyyy" alone when hours, minutes and
 // seconds are all 0.
 std::string DateTimeToStr(TDateTime moment);

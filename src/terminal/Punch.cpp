@@ -73,6 +73,7 @@ PunchDelivery DeliverPunch(const GlobalVar& g, const std::string& record, HttpCl
         case 1: {  // Semi Online: the server when it answers, the file always
             auto reply = AskServer(g, record, http, sysfsRoot);
             d.appended = AppendTrsn(g.PathTrsn, record);
+            d.appendFailed = !d.appended;
             if (reply) {
                 d.outcome = {reply->accepted ? OutcomePanel::Yes : OutcomePanel::No, reply->message, std::string()};
                 d.replyLines = CapShownLines(std::move(reply->lines));
@@ -85,6 +86,7 @@ PunchDelivery DeliverPunch(const GlobalVar& g, const std::string& record, HttpCl
         }
         case 2:  // Offline: the file only
             d.appended = AppendTrsn(g.PathTrsn, record);
+            d.appendFailed = !d.appended;
             d.outcome = d.appended ? PunchOutcome{OutcomePanel::Yes, "", std::string()}
                                    : PunchOutcome{OutcomePanel::No, kCannotSave, std::string()};
             break;

@@ -23,6 +23,7 @@ TDateTime PunchMoment(TDateTime now, int direction, const GlobalVar& g);
 struct PunchDelivery {
     PunchOutcome outcome;
     bool appended = false;
+    bool appendFailed = false;  // the mode asked for the file and the append failed
     // The reply's lines when the server answered (for listResponse), at most
     // kMaxShownLines lines and kMaxShownBytes bytes (see CapShownLines); the
     // outcome's description is capped the same way by HtmlToText.

@@ -1,14 +1,15 @@
 #include "terminal/StartWithoutWindow.h"
 
-#include <cstdlib>
-#include <exception>
-#include <ostream>
-
 #include "common/DateTime.h"
 #include "common/incDirFile.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
+#include "platform/SystemLog.h"
 #include "serverlink/SendTrsnByFtp.h"
+
+#include <cstdlib>
+#include <exception>
+#include <ostream>
 
 namespace {
 
@@ -21,12 +22,32 @@ bool IsSet(const char* name) {
 
 bool HasDisplay() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM"); }
 
+bool SendAndLogFailure(const std::function<bool()>& send, const std::string& pathTrsn, SystemLog& log,
+                       std::string_view operation) {
+    bool sent = false;
+    try {
+        sent = send();
+    } catch (const std::exception& error) {
+        LogFailure(log, operation, error.what());
+        throw;
+    }
+    // No file is the usual case (nothing punched since the last sending).
+    if (!sent && IsFilePresent(pathTrsn)) LogFailure(log, operation, "not sent: no backup copy of " + pathTrsn);
+    return sent;
+}
+
 int SendWithoutWindow(const std::function<InstallationSettings()>& loadInstallation, const Clock& clock,
-                      std::ostream& errors) {
+                      std::ostream& errors, SystemLog& log) {
     try {
         GlobalVar g;
-        LoadGlobalVar(g, loadInstallation());
-        if (g.ExportFTP) SendTrsnByFtp(g, clock);
+        try {
+            LoadGlobalVar(g, loadInstallation());
+        } catch (const std::exception& error) {
+            LogFailure(log, "scheduled FTP sending", error.what());
+            throw;
+        }
+        if (g.ExportFTP)
+            SendAndLogFailure([&] { return SendTrsnByFtp(g, clock); }, g.PathTrsn, log, "scheduled FTP sending");
         return 0;
     } catch (const std::exception& error) {
         errors << kAppTitle << ": " << error.what() << '\n';

@@ -4,9 +4,12 @@
 // display (cron gives none). It only sends the transactions file.
 #include <functional>
 #include <iosfwd>
+#include <string>
+#include <string_view>
 
 struct InstallationSettings;
 class Clock;
+class SystemLog;
 
 // True when a window can be shown: DISPLAY or WAYLAND_DISPLAY is set, or a Qt
 // platform is chosen through QT_QPA_PLATFORM (offscreen, for instance).
@@ -14,7 +17,15 @@ bool HasDisplay();
 
 // Loads the settings and, when ExportFTP is on, sends the transactions file
 // by FTP (under the transactions-file lock, as the terminal does). Nothing is
-// shown: a failure is written to `errors`. The process exit status: 0 when
-// nothing failed (no file to send included), 1 otherwise.
+// shown: a failure is written to `errors` and to the system log, and so is a
+// sending refused while a transactions file exists (no backup copy could be
+// made). The process exit status: 0 when nothing failed (no file to send
+// included), 1 otherwise.
 int SendWithoutWindow(const std::function<InstallationSettings()>& loadInstallation, const Clock& clock,
-                      std::ostream& errors);
+                      std::ostream& errors, SystemLog& log);
+
+// The sending of the transactions file by FTP through `send`, with what no
+// window shows written to the log under `operation`: an error (rethrown) and
+// a refusal while the file exists. The answer of `send`.
+bool SendAndLogFailure(const std::function<bool()>& send, const std::string& pathTrsn, SystemLog& log,
+                       std::string_view operation);

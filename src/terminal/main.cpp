@@ -3,16 +3,20 @@
 #include "config/Installation.h"
 #include "config/SetCon.h"
 #include "platform/CrontabScheduler.h"
+#include "platform/DesktopFileManager.h"
 #include "platform/ErrorDispatcher.h"
 #include "platform/LinuxStartupIntegration.h"
 #include "platform/NetworkWorker.h"
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstance.h"
+#include "platform/SystemLog.h"
 #include "platform/XdgAutostart.h"
+#include "punchfiles/untExport.h"
 #include "serverlink/untHTTP.h"
 #include "terminal/BadgeLookup.h"
 #include "terminal/StartWithoutWindow.h"
 #include "terminal/frmEsitoTimbro.h"
+#include "terminal/untAboutpas.h"
 #include "terminal/untMain.h"
 
 #include <QApplication>
@@ -20,14 +24,16 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 int main(int argc, char** argv) {
     // One terminal per user. A start without a display, or while the user's
     // terminal runs, only sends the transactions file and ends.
-    // Nothing is shown then: a failure goes to standard error.
-    const auto sendWithoutWindow = [] {
-        return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr);
+    // Nothing is shown then: a failure goes to standard error and the system log.
+    const std::unique_ptr<SystemLog> systemLog = MakeSystemLog();
+    const auto sendWithoutWindow = [&systemLog] {
+        return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr, *systemLog);
     };
     if (!HasDisplay()) return sendWithoutWindow();
     SingleInstanceLock instance(GetUserDataDir() + "/terminal.lock");  // held until the program ends
@@ -39,7 +45,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
 
     QtDialogs dialogs;
-    ErrorDispatcher errors(dialogs);
+    ErrorDispatcher errors(dialogs, *systemLog);
 
     std::optional<InstallationSettings> installation;
     try {
@@ -58,15 +64,20 @@ int main(int argc, char** argv) {
     LinuxStartupIntegration startup(program, XdgAutostart(GetUserConfigDir() + "/autostart", program), scheduler);
 
     // Each window is created once, in this order, and lives until the end.
-    TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs)});
+    DesktopFileManager files;
+    TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs), kSysClassNet,
+                  &files});
     // TfrmWizard (then Form1.SetWizard) comes here when it is built.
     TfrmImpCon frmImpCon({dialogs, errors, network, http, startup, *installation, Form1.GlobalVar,
                           [&Form1] { Form1.LoadGlobalVar(); }, &Form1});
     Form1.SetSettingsWindow(&frmImpCon);
     TForm4 Form4;
     Form1.SetOutcomeWindow(&Form4);
-    // Then, in this order, as they are built: TfrmBadge, TfrmExport (installs
-    // the application-wide error handler with errors.InstallHandler), TfrmAbout.
+    // TfrmBadge comes here when it is built.
+    TfrmExport frmExport({dialogs, errors, files, Form1.GlobalVar, &Form1});  // installs the error handler
+    Form1.SetExportWindow(&frmExport);
+    TfrmAbout frmAbout(*installation, errors, &Form1);
+    Form1.SetAboutWindow(&frmAbout);
 
     Form1.show();
     return app.exec();

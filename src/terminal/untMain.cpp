@@ -6,15 +6,19 @@
 #include "config/Installation.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorDispatcher.h"
+#include "platform/FileManager.h"
 #include "platform/NetworkWorker.h"
 #include "platform/StatusIndicator.h"
+#include "platform/SystemLog.h"
 #include "platform/WindowHelpers.h"
+#include "punchfiles/incTrsn.h"
 #include "serverlink/SendTrsnByFtp.h"
 #include "serverlink/incTime.h"
 #include "serverlink/untHTTP.h"
 #include "terminal/OperationalState.h"
 #include "terminal/ProtectedArea.h"
 #include "terminal/Punch.h"
+#include "terminal/StartWithoutWindow.h"
 #include "terminal/frmEsitoTimbro.h"
 
 #include <QCloseEvent>
@@ -134,10 +138,13 @@ void TForm1::BuildMenu() {
 
     QMenu* timbrature = Named(bar->addMenu(QStringLiteral("Timbrature")), "Timbrature");
     Visualizza1 = Named(timbrature->addAction(QStringLiteral("Apri")), "Visualizza1");
+    connect(Visualizza1, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { Visualizza1Click(); }));
     Esporta1 = Named(timbrature->addMenu(QStringLiteral("Esporta")), "Esporta1");
     Named(Esporta1->menuAction(), "Esporta1");
     EsportaFile = Named(Esporta1->addAction(QStringLiteral("File")), "EsportaFile");
     EsportaFTP = Named(Esporta1->addAction(QStringLiteral("FTP")), "EsportaFTP");
+    connect(EsportaFile, &QAction::triggered, this,
+            GuardedSlot(services_.errors, [this] { RunCommand([this] { EsportaFileClick(); }); }));
     connect(EsportaFTP, &QAction::triggered, this,
             GuardedSlot(services_.errors, [this] { RunCommand([this] { EsportaFTPClick(); }); }));
 
@@ -153,6 +160,8 @@ void TForm1::BuildMenu() {
     Info2 = Named(aiuto->addAction(QStringLiteral("Info")), "Info2");
     Log1 = Named(aiuto->addAction(QStringLiteral("Log")), "Log1");
     About1 = Named(aiuto->addAction(QStringLiteral("About...")), "About1");
+    connect(Info2, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { Info2Click(); }));
+    connect(About1, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { About1Click(); }));
 }
 
 void TForm1::LoadGlobalVar() {
@@ -172,7 +181,8 @@ void TForm1::FormCreate() {
     // here and is shown in the error box, and the start goes on.
     if (GlobalVar.ExportFTP) {
         NetworkWorker::Operation sending(services_.network, NetworkWorker::Kind::Terminal);
-        SendTrsnByFtp();
+        SendAndLogFailure([this] { return SendTrsnByFtp(); }, GlobalVar.PathTrsn, services_.errors.SystemLog(),
+                          "FTP sending at start-up");
     }
 }
 
@@ -300,11 +310,13 @@ bool TForm1::SendTrsnByFtp() {
 void TForm1::timerExportFTPTimer() {
     // A tick during other network work sends once all of it has ended. The
     // six-hourly sending shows nothing: a failed one leaves the file for the
-    // next.
+    // next and a line in the system log.
     services_.network.RunAfterCurrent(this, [this] {
         try {
             NetworkWorker::Operation sending(services_.network, NetworkWorker::Kind::Terminal);
-            if (GlobalVar.ExportFTP) SendTrsnByFtp();
+            if (GlobalVar.ExportFTP)
+                SendAndLogFailure([this] { return SendTrsnByFtp(); }, GlobalVar.PathTrsn, services_.errors.SystemLog(),
+                                  "six-hourly FTP sending");
         } catch (const std::exception&) {
         }
     });
@@ -324,6 +336,32 @@ void TForm1::EsportaFTPClick() {
     services_.dialogs.ShowMessage(sent ? QStringLiteral("Operazione Completata con successo")
                                        : QStringLiteral("Operazione Fallita"));
     UpdateInfo();
+}
+
+void TForm1::Visualizza1Click() {
+    if (!IsFilePresent(GlobalVar.PathTrsn)) {
+        services_.dialogs.ShowMessage(QStringLiteral("Nessuna timbratura trovata"));
+        return;
+    }
+    // A copy, so a viewer left open never holds the transactions file. When
+    // it cannot be made, the viewer shows whatever copy is still there.
+    const std::string copy = GetTempDirectory() + "transactions_tmp.txt";
+    CopyTrsnForViewing(GlobalVar.PathTrsn, copy);
+    if (services_.files) services_.files->OpenFile(copy);
+}
+
+void TForm1::EsportaFileClick() {
+    if (!export_) return;
+    export_->show();
+    export_->raise();
+    export_->activateWindow();
+}
+
+void TForm1::Info2Click() { gbInfo->setVisible(gbInfo->isHidden()); }
+
+void TForm1::About1Click() {
+    hide();
+    if (about_) about_->show();
 }
 
 void TForm1::Impostazioni1Click() {
@@ -370,6 +408,9 @@ void TForm1::doTimbro(int direction, const QString& badgeText) {
         [&g = GlobalVar, &record, &http = services_.http, &sysfs = services_.sysfsRoot] {
             return DeliverPunch(g, record, http, sysfs);
         });
+    if (delivery.appendFailed)
+        LogFailure(services_.errors.SystemLog(), "punch append",
+                   "cannot write to " + GlobalVar.PathTrsn + " (badge " + badge + ")");
     if (delivery.replyLines) {
         QStringList lines;
         lines.reserve(static_cast<qsizetype>(delivery.replyLines->size()));

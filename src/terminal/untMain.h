@@ -13,6 +13,7 @@
 
 class Dialogs;
 class ErrorDispatcher;
+class FileManager;
 class HttpClient;
 class NetworkWorker;
 class StartupIntegration;
@@ -40,6 +41,7 @@ struct TForm1Services {
     const InstallationSettings& installation;
     BadgeLookup badgeExists;
     std::string sysfsRoot = kSysClassNet;  // where the network adapters are listed
+    FileManager* files = nullptr;          // opens the viewing copy of Apri; none: nothing opens
 };
 
 class TForm1 : public QMainWindow {
@@ -55,6 +57,10 @@ public:
     // The windows of the protected areas, shown for the right password.
     void SetSettingsWindow(QWidget* settings) { settings_ = settings; }
     void SetBadgeWindow(QWidget* badges) { badges_ = badges; }
+    // Esporta > File shows the export window beside this one; About... shows
+    // the About window in this one's place.
+    void SetExportWindow(QWidget* exportWindow) { export_ = exportWindow; }
+    void SetAboutWindow(QWidget* about) { about_ = about; }
 
     // Settings, through the config functions; a successful load also switches
     // timerExportFTP to follow ExportFTP.
@@ -142,6 +148,10 @@ private:
     void edtCodDipChange();
     void timerExportFTPTimer();
     void EsportaFTPClick();
+    void Visualizza1Click();
+    void EsportaFileClick();
+    void Info2Click();
+    void About1Click();
     void Impostazioni1Click();
     void Badge1Click();
     void OpenProtectedArea(const QString& title, const std::string& passwordHash, QWidget* area);
@@ -155,4 +165,6 @@ private:
     QWidget* badges_ = nullptr;
     bool formShowPending_ = false;
     bool formShowPosted_ = false;
+    QWidget* export_ = nullptr;
+    QWidget* about_ = nullptr;
 };

@@ -33,7 +33,7 @@ FILES = {
     "usr/share/man/man1/quorvel-hash-password.1.gz",
     "usr/share/metainfo/%s.metainfo.xml" % APP_ID,
     "usr/share/quorvel/installation.ini",
-    "usr/share/quorvel/quorvel-logo.png",
+    "usr/share/quorvel/quorvel-logo.svg",
 }
 
 

@@ -192,6 +192,11 @@ TEST_F(OneTerminalTest, StartWithoutDisplaySendsAndEnds) {
     EXPECT_EQ(ExitStatus(Start(false)), 1);
     EXPECT_NE(Stderr(1).find("Quorvel: "), std::string::npos) << Stderr(1);
     EXPECT_EQ(ReadFileBytes(g_.PathTrsn), kPunches);
+    // And in the system log (here the test's file), without the password.
+    const std::string logged = ReadFileBytes(std::getenv("QUORVEL_SYSLOG_FILE"));
+    EXPECT_EQ(logged.rfind("scheduled FTP sending: ", 0), 0u) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_EQ(logged.find("wrong"), std::string::npos) << logged;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"};
+const char* const kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR", "QUORVEL_SYSLOG_FILE"};
 }
 
 HermeticEnv::HermeticEnv() {
@@ -27,6 +27,8 @@ HermeticEnv::HermeticEnv() {
     setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
     setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
     setenv("TMPDIR", tmp().c_str(), 1);
+    // A program started by a test logs into this file, never to syslog.
+    setenv("QUORVEL_SYSLOG_FILE", syslogFile().c_str(), 1);
 }
 
 HermeticEnv::~HermeticEnv() {

@@ -1,6 +1,7 @@
 #pragma once
 // Gives a test its own HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR under
-// a fresh temporary folder, and puts the old values back afterwards.
+// a fresh temporary folder, and QUORVEL_SYSLOG_FILE (the system log of a
+// program the test starts), and puts the old values back afterwards.
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ public:
     std::string dataHome() const { return root_ + "/home/.local/share"; }
     std::string configHome() const { return root_ + "/home/.config"; }
     std::string tmp() const { return root_ + "/tmp"; }
+    std::string syslogFile() const { return root_ + "/syslog.log"; }
 
 private:
     std::string root_;

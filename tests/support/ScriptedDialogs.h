@@ -1,7 +1,12 @@
 #pragma once
 // Dialogs for window tests: records what would have been shown and answers
-// from prepared queues (an empty queue answers as Cancel would).
+// from prepared queues (an empty queue answers as Cancel would). A save
+// dialog that confirms overwriting asks, as the real one does, when the name
+// it gives names an existing file: a Question with the title "Replace", its
+// answer from questionAnswers; a refusal goes on to the next name.
 #include "platform/Dialogs.h"
+
+#include <QFileInfo>
 
 #include <deque>
 #include <vector>
@@ -32,7 +37,13 @@ public:
         return Take(questionAnswers, false);
     }
     QString OpenFileName(const FileDialogRequest& request) override { return FileDialog(Kind::OpenFile, request); }
-    QString SaveFileName(const FileDialogRequest& request) override { return FileDialog(Kind::SaveFile, request); }
+    QString SaveFileName(const FileDialogRequest& request) override {
+        for (;;) {
+            const QString name = FileDialog(Kind::SaveFile, request);
+            if (name.isEmpty() || !request.confirmOverwrite || !QFileInfo::exists(name)) return name;
+            if (AskOkCancel(QStringLiteral("Replace"), name)) return name;
+        }
+    }
 
     // The texts of the boxes of one kind, in order.
     QStringList Texts(Kind kind) const {

@@ -1,7 +1,9 @@
 #pragma once
 // Stand-ins shared by the window tests.
 #include "common/DateTime.h"
+#include "platform/FileManager.h"
 #include "platform/StartupIntegration.h"
+#include "platform/SystemLog.h"
 
 #include <string>
 #include <vector>
@@ -28,4 +30,20 @@ private:
         ++calls;
         applied.push_back(std::string(what) + (enabled ? "(1)" : "(0)"));
     }
+};
+
+// The system log of a test: the lines that would have gone to syslog.
+class RecordingSystemLog final : public SystemLog {
+public:
+    std::vector<std::string> lines;
+    void Write(const std::string& line) override { lines.push_back(line); }
+};
+
+// Records what would have been handed to the desktop: "show <path>",
+// "open <path>".
+class RecordingFileManager final : public FileManager {
+public:
+    std::vector<std::string> calls;
+    void ShowItem(const std::string& path) override { calls.push_back("show " + path); }
+    void OpenFile(const std::string& path) override { calls.push_back("open " + path); }
 };

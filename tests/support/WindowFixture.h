@@ -1,6 +1,6 @@
 #pragma once
 // What every window test starts from: its own HOME and XDG folders, scripted
-// dialogs, the error dispatcher, a fixed clock, the network worker, a
+// dialogs, the error dispatcher over a recording system log, a fixed clock, the network worker, a
 // recording startup integration and installation settings that point nowhere.
 // A Qt Test class derives from it, calls SetUpWindows() in init() and
 // TearDownWindows() in cleanup(). Plus Find<T>() and Trigger(), which fail
@@ -25,6 +25,7 @@ protected:
     std::unique_ptr<HermeticEnv> env;
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<ErrorDispatcher> errors;
+    RecordingSystemLog systemLog;  // what went to the system log
     FixedClock clock;
     NetworkWorker network;
     RecordingStartup startup;
@@ -33,7 +34,8 @@ protected:
     void SetUpWindows() {
         env = std::make_unique<HermeticEnv>();
         dialogs = std::make_unique<ScriptedDialogs>();
-        errors = std::make_unique<ErrorDispatcher>(*dialogs);
+        systemLog = RecordingSystemLog{};
+        errors = std::make_unique<ErrorDispatcher>(*dialogs, systemLog);
         startup = RecordingStartup{};
         installation = InstallationSettings{};
         installation.HttpHost = "127.0.0.1:9";  // nothing listens there

@@ -292,6 +292,9 @@ private slots:
         QCOMPARE(errorsShown.size(), 1);
         QVERIFY2(errorsShown[0].endsWith("."), qPrintable(errorsShown[0]));
         QVERIFY(errorsShown[0].contains("onnect"));
+        // Shown, and left in the system log too.
+        QCOMPARE(systemLog.lines.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(systemLog.lines[0]) + ".", "FTP sending at start-up: " + errorsShown[0]);
         QCOMPARE(ReadFileBytes(Trsn()), std::string("line\r\n"));
         created.show();
         QVERIFY(created.isVisible());
@@ -311,8 +314,32 @@ private slots:
         QVERIFY(timer->isActive());
         timer->setInterval(1);
         QTRY_COMPARE(Received().size(), std::size_t(1));
+        QVERIFY(systemLog.lines.empty());  // no file left: nothing to send, nothing to say
+
+        // A refused login shows nothing either, and leaves one line per tick
+        // in the system log, without the password.
+        form->GlobalVar.Password = "wrong-secret";
+        WriteFileBytes(Trsn(), "line\r\n");
+        QTRY_VERIFY(!systemLog.lines.empty());
         timer->stop();
         QVERIFY(dialogs->shown.empty());
+        QVERIFY2(systemLog.lines[0].starts_with("six-hourly FTP sending: "), systemLog.lines[0].c_str());
+        for (const std::string& line : systemLog.lines) QVERIFY(line.find("wrong-secret") == std::string::npos);
+    }
+
+    void failedAppendIsLoggedWithTheBadgeNotTheLine() {
+        const std::string missing = env->tmp() + "/no-folder/transactions.txt";
+        Start([&](GlobalVar& g) {
+            g.Modalita = 2;
+            g.OrigineTime = 0;
+            g.CheckBadge = false;
+            g.Seriale = "T01";
+            g.PathTrsn = missing;
+        });
+        Punch("4711", "btnEntra");
+        QCOMPARE(VisiblePanel(), QString("gbNo"));
+        QCOMPARE(systemLog.lines,
+                 std::vector<std::string>{"punch append: cannot write to " + missing + " (badge 4711)"});
     }
 
     void unknownModeShowsTheWindowWithoutAPanel() {

@@ -8,6 +8,7 @@
 #include "platform/StartupIntegration.h"
 #include "platform/StatusIndicator.h"
 #include "serverlink/untHTTP.h"
+#include "terminal/untAboutpas.h"
 #include "terminal/untMain.h"
 
 #include <QAction>
@@ -65,6 +66,7 @@ class MainWindowTest : public QObject, WindowFixture {
     Q_OBJECT
 
     FakeHttp http;
+    RecordingFileManager files;
     std::set<std::string> knownBadges;
     std::vector<std::string> lookedUpPaths;
 
@@ -73,8 +75,9 @@ class MainWindowTest : public QObject, WindowFixture {
             lookedUpPaths.push_back(path);
             return knownBadges.count(code) > 0;
         };
-        return std::make_unique<TForm1>(
-            TForm1Services{clock, *dialogs, *errors, network, http, startup, installation, lookup});
+        TForm1Services services{clock, *dialogs, *errors, network, http, startup, installation, lookup};
+        services.files = &files;
+        return std::make_unique<TForm1>(services);
     }
 
     // Saves one changed setting so that the next load (FormShow) keeps it.
@@ -91,6 +94,7 @@ private slots:
         installation.HttpHost = "master.example";
         knownBadges.clear();
         lookedUpPaths.clear();
+        files = RecordingFileManager{};
     }
     void cleanup() { TearDownWindows(); }
 
@@ -370,6 +374,87 @@ private slots:
         QCOMPARE(form->width(), small.width());
         Find<QGroupBox>(form.get(), "gbInfo")->hide();
         QTRY_COMPARE(form->size(), small);
+    }
+
+    void apriShowsAFreshCopyEachTime() {
+        auto form = MakeForm();
+        form->GlobalVar.PathTrsn = env->tmp() + "/transactions.txt";
+        const std::string copy = env->tmp() + "/transactions_tmp.txt";
+        Trigger(form.get(), "Visualizza1");
+        QCOMPARE(Messages(), QStringList{"Nessuna timbratura trovata"});
+        QVERIFY(files.calls.empty());
+
+        WriteFileBytes(form->GlobalVar.PathTrsn, "first\r\n");
+        Trigger(form.get(), "Visualizza1");
+        WriteFileBytes(form->GlobalVar.PathTrsn, "first\r\nsecond\r\n");
+        Trigger(form.get(), "Visualizza1");
+        QCOMPARE(ReadFileBytes(copy), std::string("first\r\nsecond\r\n"));
+        QCOMPARE(files.calls, std::vector<std::string>(2, "open " + copy));
+        QCOMPARE(Messages().size(), 1);
+    }
+
+    void infoTogglesTheBoxAndLogDoesNothing() {
+        auto form = MakeForm();
+        form->show();
+        auto* box = Find<QGroupBox>(form.get(), "gbInfo");
+        Trigger(form.get(), "Info2");
+        QVERIFY(box->isVisible());
+        Trigger(form.get(), "Info2");
+        QVERIFY(!box->isVisible());
+        const std::size_t shownBefore = dialogs->shown.size();
+        Trigger(form.get(), "Log1");
+        QCOMPARE(dialogs->shown.size(), shownBefore);
+        QVERIFY(files.calls.empty() && form->isVisible());
+    }
+
+    void aboutStandsInForTheMainWindow() {
+        installation.Company = "Ditta S.r.l.";
+        installation.Street = "Via Roma 1";
+        installation.Town = "47121 Forl\xEC";  // Windows-1252, as the installation settings hold it
+        installation.Telephone = "+39 0543 000000";
+        installation.Logo = QUORVEL_LOGO;
+        auto form = MakeForm();
+        TfrmAbout about(installation, *errors, form.get());
+        form->SetAboutWindow(&about);
+        form->show();
+        Trigger(form.get(), "About1");
+        QVERIFY(!form->isVisible());
+        QVERIFY(about.isVisible());
+        QCOMPARE(about.windowTitle(), QString("Quorvel - About"));
+        QCOMPARE(about.pos(), QPoint(200, 100));
+        QCOMPARE(about.palette().color(QPalette::Window), QColor(Qt::white));
+        const std::pair<const char*, QString> labels[] = {{"Label1", "Ditta S.r.l."},
+                                                          {"Label2", "Via Roma 1"},
+                                                          {"Label3", QString::fromUtf8("47121 Forlì")},
+                                                          {"Label4", "+39 0543 000000"}};
+        for (const auto& [name, text] : labels) {
+            auto* label = Find<QLabel>(&about, name);
+            QCOMPARE(label->text(), text);
+            QVERIFY(label->font().bold());
+            QCOMPARE(label->font().family(), QString("Tahoma"));
+            QCOMPARE(label->font().pixelSize(), QString(name) == "Label1" ? 20 : 13);
+        }
+        // The square logo, scaled in proportion into 193 x 121.
+        const QPixmap logo = Find<QLabel>(&about, "imgLogo")->pixmap();
+        QCOMPARE(logo.size(), QSize(121, 121));
+
+        // Closing brings the main window back; the place is kept at every showing.
+        about.move(10, 10);
+        about.close();
+        QVERIFY(form->isVisible());
+        QVERIFY(!about.isVisible());
+        Trigger(form.get(), "About1");
+        QCOMPARE(about.pos(), QPoint(200, 100));
+    }
+
+    void exportFileShowsTheExportWindowBesideTheMainWindow() {
+        auto form = MakeForm();
+        QWidget exportWindow;
+        form->SetExportWindow(&exportWindow);
+        form->show();
+        Trigger(form.get(), "EsportaFile");
+        QVERIFY(exportWindow.isVisible());
+        QVERIFY(form->isVisible());
     }
 
     void networkWorkerReturnsRethrowsAndRunsOneAtATime() {

@@ -2,10 +2,8 @@
 // takes typing during the terminal's own work, drops clicks during a punch,
 // runs a punch clicked during a refresh after it, and never loses deferred
 // work. Input goes through the window system's queue, as a real click does.
-#include "Hermetic.h"
 #include "LocalHttpServer.h"
-#include "ScriptedDialogs.h"
-#include "WindowFakes.h"
+#include "WindowFixture.h"
 
 #include "common/QtText.h"
 #include "config/Installation.h"
@@ -141,17 +139,10 @@ public:
 
 }  // namespace
 
-class ResponsivenessTest : public QObject {
+class ResponsivenessTest : public QObject, public WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<HermeticEnv> env;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<ErrorDispatcher> errors;
-    FixedClock clock;
     CurlHttpClient http;
-    NetworkWorker network;
-    RecordingStartup startup;
-    InstallationSettings installation;
     std::unique_ptr<CompanyServer> server;
     std::unique_ptr<TForm4> outcome;
     std::unique_ptr<TForm1> form;
@@ -182,8 +173,8 @@ class ResponsivenessTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTRY_VERIFY(!form->FormShowPending() && !network.Busy());
     }
-    QLineEdit* Field() { return form->findChild<QLineEdit*>("edtCodDip"); }
-    QPushButton* Entra() { return form->findChild<QPushButton*>("btnEntra"); }
+    QLineEdit* Field() { return Find<QLineEdit>(form.get(), "edtCodDip"); }
+    QPushButton* Entra() { return Find<QPushButton>(form.get(), "btnEntra"); }
     // Shown, with 4711 in the badge field.
     void ReadyWith4711() {
         Create();
@@ -211,11 +202,7 @@ class ResponsivenessTest : public QObject {
 
 private slots:
     void init() {
-        env = std::make_unique<HermeticEnv>();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        errors = std::make_unique<ErrorDispatcher>(*dialogs);
-        installation = InstallationSettings{};
-        installation.HttpHost = "127.0.0.1:9";
+        SetUpWindows();
         server = std::make_unique<CompanyServer>();
         outcome = std::make_unique<TForm4>();
     }
@@ -223,9 +210,7 @@ private slots:
         form.reset();
         outcome.reset();
         server.reset();
-        errors.reset();
-        dialogs.reset();
-        env.reset();
+        TearDownWindows();
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
@@ -298,7 +283,7 @@ private slots:
         form->installEventFilter(&counter);
         std::atomic<int> paintsAtProbe{-1};
         server->onProbe = [&] { paintsAtProbe = counter.paints.load(); };
-        auto* field = form->findChild<QLineEdit*>("edtCodDip");
+        auto* field = Field();
         bool typed = false;
         bool appearedWhileWaiting = false;
         EveryTurn(form.get(), [&] {
@@ -346,7 +331,7 @@ private slots:
         QCOMPARE(server->Count("punch"), 1);
         QCOMPARE(TrsnLines(), 1);
         QCOMPARE(Field()->text(), QString("4711"));
-        QVERIFY(outcome->findChild<QWidget*>("gbYes")->isVisibleTo(outcome.get()));
+        QVERIFY(Find<QWidget>(outcome.get(), "gbYes")->isVisibleTo(outcome.get()));
     }
 
     void clickDuringARefreshPunchesAfterIt() {
@@ -386,14 +371,14 @@ private slots:
         server->screen = "&lt;b&gt;Mario";
         Create();
         Show();
-        QTest::keyClicks(form->findChild<QLineEdit*>("edtCodDip"), "1");
-        QTest::mouseClick(form->findChild<QPushButton*>("btnEntra"), Qt::LeftButton);
-        auto* description = outcome->findChild<QLabel*>("lblYes2");
+        QTest::keyClicks(Field(), "1");
+        QTest::mouseClick(Entra(), Qt::LeftButton);
+        auto* description = Find<QLabel>(outcome.get(), "lblYes2");
         QCOMPARE(description->text(), QString("<b>Mario"));
         for (const char* name : {"lblYes2", "lblYes3", "lblNo2", "lblNo3", "lblWrn2", "lblWrn3"})
-            QCOMPARE(outcome->findChild<QLabel*>(name)->textFormat(), Qt::PlainText);
+            QCOMPARE(Find<QLabel>(outcome.get(), name)->textFormat(), Qt::PlainText);
         for (const char* name : {"lblDateTime", "lblMAC"})
-            QCOMPARE(form->findChild<QLabel*>(name)->textFormat(), Qt::PlainText);
+            QCOMPARE(Find<QLabel>(form.get(), name)->textFormat(), Qt::PlainText);
     }
 
     void messageBoxesBreakLinesAtCarriageReturns_data() {

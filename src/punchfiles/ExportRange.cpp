@@ -1,0 +1,151 @@
+#include "punchfiles/ExportRange.h"
+
+#include "common/AtomicFile.h"
+#include "config/StrToInt.h"
+#include "punchfiles/incTrsn.h"
+#include "serverlink/incTime.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The date number of a line, or -1 when it does not begin with eight digits.
+std::int32_t LineDate(const char* line, std::size_t size) {
+    if (size < 8) return -1;
+    std::int32_t value = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (!IsDigit(line[i])) return -1;
+        value = value * 10 + (line[i] - '0');
+    }
+    return value;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now; false when the close reports an error (a delayed write).
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+// Collects the chosen lines and writes them out in large blocks.
+class LineWriter {
+public:
+    LineWriter(int fd, const std::string& path) : fd_(fd), path_(path) { buffer_.reserve(kBlock + 4096); }
+    void Add(const char* text, std::size_t size) {
+        buffer_.append(text, size);
+        buffer_ += "\r\n";
+        ++count_;
+        if (buffer_.size() >= kBlock) Flush();
+    }
+    void Flush() {
+        if (!WriteAll(fd_, buffer_)) Fail("Unable to write to", path_);
+        buffer_.clear();
+    }
+    std::size_t count() const { return count_; }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+    int fd_;
+    const std::string& path_;
+    std::string buffer_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+bool IsYearComplete(std::string_view fieldText) {
+    if (fieldText.size() < 10) return false;
+    for (std::size_t i = 6; i < 10; ++i)
+        if (!IsDigit(fieldText[i])) return false;
+    return true;
+}
+
+DateFieldCheck CheckDateField(std::string_view fieldText) {
+    if (fieldText == kEmptyDateField) return DateFieldCheck::Unchanged;
+    const auto part = [fieldText](std::size_t from, std::size_t count) {
+        return from >= fieldText.size() ? std::string() : std::string(fieldText.substr(from, count));
+    };
+    const std::string rebuilt = part(0, 2) + "/" + part(3, 2) + "/" + part(6, 4);
+    return IsValidDate(rebuilt) ? DateFieldCheck::Valid : DateFieldCheck::Invalid;
+}
+
+std::int32_t DateFieldNumber(std::string_view fieldText) {
+    std::string digits;
+    for (char c : DateToYmd(fieldText))
+        if (c != '/') digits += c;
+    return StrToInt(digits);
+}
+
+std::size_t ExportTrsnRange(const std::string& pathTrsn, const std::string& exportPath, std::int32_t first,
+                            std::int32_t last) {
+    TrsnLock lock(pathTrsn);
+    // O_NONBLOCK: a FIFO put in the file's place fails instead of blocking.
+    FileDescriptor in(::open(pathTrsn.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) Fail("Cannot read", pathTrsn);
+    if (!S_ISREG(st.st_mode)) throw std::runtime_error("Cannot read " + pathTrsn + ": not a file");
+
+    ::unlink(exportPath.c_str());
+    FileDescriptor out(::open(exportPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.get() < 0) Fail("Unable to write to", exportPath);
+    LineWriter writer(out.get(), exportPath);
+
+    const auto take = [&](const char* line, std::size_t size) {
+        if (const char* cr = static_cast<const char*>(std::memchr(line, '\r', size))) size = cr - line;
+        const std::int32_t date = LineDate(line, size);
+        if (date >= first && date <= last) writer.Add(line, size);
+    };
+
+    constexpr std::size_t kChunk = 1 << 20;
+    std::string buffer(kChunk, '\0');
+    std::size_t kept = 0;  // bytes of an unfinished line at the start of the buffer
+    bool ended = false;    // a 0x1A was read
+    while (!ended) {
+        if (kept == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than the buffer
+        ssize_t n = ::read(in.get(), buffer.data() + kept, buffer.size() - kept);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail("Cannot read", pathTrsn);
+        if (n == 0) break;
+        std::size_t size = kept + static_cast<std::size_t>(n);
+        if (const void* eof = std::memchr(buffer.data() + kept, 0x1A, static_cast<std::size_t>(n))) {
+            size = static_cast<const char*>(eof) - buffer.data();
+            ended = true;
+        }
+        const char* start = buffer.data();
+        const char* end = buffer.data() + size;
+        while (const char* lf = static_cast<const char*>(std::memchr(start, '\n', end - start))) {
+            take(start, lf - start);
+            start = lf + 1;
+        }
+        kept = end - start;
+        std::memmove(buffer.data(), start, kept);
+    }
+    if (kept > 0) take(buffer.data(), kept);  // a last line without a line end
+    writer.Flush();
+    if (!out.Close()) Fail("Unable to write to", exportPath);
+    return writer.count();
+}
