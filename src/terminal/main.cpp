@@ -1,7 +1,9 @@
+#include "badges/frmBadge.h"
 #include "common/DateTime.h"
 #include "common/incDirFile.h"
 #include "config/Installation.h"
 #include "config/SetCon.h"
+#include "config/untWizard.h"
 #include "platform/CrontabScheduler.h"
 #include "platform/ErrorDispatcher.h"
 #include "platform/LinuxStartupIntegration.h"
@@ -59,14 +61,18 @@ int main(int argc, char** argv) {
 
     // Each window is created once, in this order, and lives until the end.
     TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs)});
-    // TfrmWizard (then Form1.SetWizard) comes here when it is built.
+    TfrmWizard frmWizard({dialogs, errors, startup, Form1.GlobalVar, &Form1});
+    Form1.SetWizard(&frmWizard);
     TfrmImpCon frmImpCon({dialogs, errors, network, http, startup, *installation, Form1.GlobalVar,
                           [&Form1] { Form1.LoadGlobalVar(); }, &Form1});
     Form1.SetSettingsWindow(&frmImpCon);
     TForm4 Form4;
     Form1.SetOutcomeWindow(&Form4);
-    // Then, in this order, as they are built: TfrmBadge, TfrmExport (installs
-    // the application-wide error handler with errors.InstallHandler), TfrmAbout.
+    TfrmBadge frmBadge({dialogs, errors, Form1.GlobalVar, &Form1, &frmWizard});
+    Form1.SetBadgeWindow(&frmBadge);
+    frmWizard.SetBadgeWindow(&frmBadge);
+    // Then, in this order, as they are built: TfrmExport (installs the
+    // application-wide error handler with errors.InstallHandler), TfrmAbout.
 
     Form1.show();
     return app.exec();
