@@ -47,20 +47,12 @@ class frmBadgeTest : public QObject, WindowFixture {
         return Find<T>(form.get(), name);
     }
     QTableView* Grid() { return Control<QTableView>("strGrid"); }
-    void Click(const char* button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
+    void Click(const char* button) { ::Click(form.get(), button); }
     void ClickRow(int row) {
         QTableView* grid = Grid();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
     }
-    void Type(const char* edit, const QString& text) {
-        auto* field = Control<QLineEdit>(edit);
-        field->clear();
-        // Key by key; a letter outside ASCII arrives as the text of its key.
-        for (const QChar c : text) {
-            if (c.unicode() < 128) QTest::keyClick(field, char(c.unicode()));
-            else QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
+    void Type(const char* edit, const QString& text) { ::Type(form.get(), edit, text); }
 
     // Every row as the grid shows it, cells joined by ";".
     QStringList Rows() {

@@ -59,14 +59,6 @@ class FirstRunTest : public QObject, WindowFixture {
         QCoreApplication::processEvents();
     }
 
-    static void Click(QWidget* window, const char* button) {
-        QTest::mouseClick(Find<QPushButton>(window, button), Qt::LeftButton);
-    }
-    static void Type(QWidget* window, const char* edit, const QString& text) {
-        auto* field = Find<QLineEdit>(window, edit);
-        field->clear();
-        QTest::keyClicks(field, text);
-    }
     // Whether a badge typed into the main window enables both punch buttons.
     bool Enables(const QString& badge) {
         Type(Form1.get(), "edtCodDip", badge);
