@@ -3,13 +3,12 @@
 // the save (written, fsync, renamed) and the reload that follow it.
 // The load empties the grid at once; emptying it row by row is measured for
 // comparison.
-#include <benchmark/benchmark.h>
+#include "badges/BadgeList.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "badges/BadgeList.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
 // The badge list window with 50 000 badges, offscreen, through its real
 // widgets: opening it (reload, first row, painting), and an insert and a
 // delete clicked as a person would, each with its save, reload and painting.
-#include <benchmark/benchmark.h>
+#include "badges/frmBadge.h"
+#include "config/GlobalVar.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorDispatcher.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -9,14 +12,10 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "badges/frmBadge.h"
-#include "config/GlobalVar.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorDispatcher.h"
 
 namespace {
 

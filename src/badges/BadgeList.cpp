@@ -1,8 +1,8 @@
 #include "badges/BadgeList.h"
 
-#include <unistd.h>
-
 #include "common/incDirFile.h"
+
+#include <unistd.h>
 
 namespace {
 

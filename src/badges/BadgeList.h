@@ -2,9 +2,9 @@
 // What the badge list window does to the list, without the window: the
 // insert, modify and delete of one badge, clearing the list, and the texts it
 // shows for each. Texts are Windows-1252 bytes; the grid is the window's.
-#include <string>
-
 #include "badges/untBadge.h"
+
+#include <string>
 
 // The three fields of the window's panel, as typed.
 struct BadgeFields {

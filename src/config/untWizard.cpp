@@ -100,12 +100,12 @@ QLineEdit* TfrmWizard::LabelledEdit(QGroupBox* page, const char* labelName, cons
 
 void TfrmWizard::BuildPage1() {
     gb1 = Page("gb1", QStringLiteral("PRIMA CONFIGURAZIONE DEL SOFTWARE"));
-    RichEdit1 = PageText(gb1, "RichEdit1",
-                         {QStringLiteral("BENVENUTI NEL PROGRAMMA DI REGISTRAZIONE DELLE "),
-                          QStringLiteral("TIMBRATURE DA PC."), QString(),
-                          QStringLiteral("IN QUESTA PRIMA FASE DI AVVIO È NECESSARIO CONTATTARE "),
-                          QStringLiteral("IL TECNICO DELLA SOCIETA VELT PER LA CORRETTA "),
-                          QStringLiteral("INSTALLAZIONE DEL SOFTWARE. ")});
+    RichEdit1 = PageText(
+        gb1, "RichEdit1",
+        {QStringLiteral("BENVENUTI NEL PROGRAMMA DI REGISTRAZIONE DELLE "), QStringLiteral("TIMBRATURE DA PC."),
+         QString(), QStringLiteral("IN QUESTA PRIMA FASE DI AVVIO È NECESSARIO CONTATTARE "),
+         QStringLiteral("IL TECNICO DELLA SOCIETA VELT PER LA CORRETTA "),
+         QStringLiteral("INSTALLAZIONE DEL SOFTWARE. ")});
     static_cast<QVBoxLayout*>(gb1->layout())->insertWidget(0, RichEdit1, 1);
     btnPrev1 = PageButton(gb1, "btnPrev1", QStringLiteral("ESCI"), &TfrmWizard::btnPrev1Click);
     btnNext1 = PageButton(gb1, "btnNext1", QStringLiteral("Avanti"), &TfrmWizard::btnNext1Click);
@@ -113,8 +113,9 @@ void TfrmWizard::BuildPage1() {
 
 void TfrmWizard::BuildPage2() {
     gb2 = Page("gb2", QStringLiteral("IDENTIFICAZIONE DEL PC"));
-    edtSeriale = LabelledEdit(gb2, "Label1", QStringLiteral("Digitare il codice seriale che identifica il dispostivo in uso"),
-                              "edtSeriale", Label1);
+    edtSeriale =
+        LabelledEdit(gb2, "Label1", QStringLiteral("Digitare il codice seriale che identifica il dispostivo in uso"),
+                     "edtSeriale", Label1);
     btnPrev2 = PageButton(gb2, "btnPrev2", QStringLiteral("Indietro"), &TfrmWizard::btnPrev2Click);
     btnNext2 = PageButton(gb2, "btnNext2", QStringLiteral("Avanti"), &TfrmWizard::btnNext2Click);
 }
@@ -138,8 +139,8 @@ void TfrmWizard::BuildPage3() {
 void TfrmWizard::BuildPage4() {
     gb4 = Page("gb4", QStringLiteral("BADGE VALIDI"));
     auto* column = static_cast<QVBoxLayout*>(gb4->layout());
-    chkCheckBadge = Named(new QCheckBox(QStringLiteral("Esegui controllo di validità del badge immesso"), gb4),
-                          "chkCheckBadge");
+    chkCheckBadge =
+        Named(new QCheckBox(QStringLiteral("Esegui controllo di validità del badge immesso"), gb4), "chkCheckBadge");
     chkCheckBadge->setLayoutDirection(Qt::RightToLeft);  // the text on the left of the box
     chkCheckBadge->setToolTip(
         QStringLiteral("Se non spuntato, sarà possibile timbrare con qualsiasi numero di badge venga immesso"));

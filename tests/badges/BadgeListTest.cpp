@@ -1,14 +1,15 @@
 // The badge list's changes without the window: what is refused, what reaches
 // the file, and that a failed write or import leaves the file as it was.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sys/stat.h>
+#include "badges/BadgeList.h"
 
 #include "FileSizeLimit.h"
 #include "Hermetic.h"
-#include "badges/BadgeList.h"
+
 #include "common/incDirFile.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -73,7 +74,9 @@ TEST(BadgeEdits, UnusableFileOrFailedSaveLeavesTheFileAsItWas) {
 
 TEST(ImportBadgeFile, CopiesLinesWithCrLfAndReplacesOnlyAfterAWholeRead) {
     const std::string source = GetTempDirectory() + "import.csv";
-    WriteFileBytes(source, "BADGE;COGNOME;NOME\r\n1,ROSSI,MARIO\n\r\nabc;d\xE8;x;y\r\r\n\x1A" "ignored\r\n");
+    WriteFileBytes(source,
+                   "BADGE;COGNOME;NOME\r\n1,ROSSI,MARIO\n\r\nabc;d\xE8;x;y\r\r\n\x1A"
+                   "ignored\r\n");
     WriteFileBytes(BadgePath(), kList);
     ASSERT_TRUE(ImportBadgeFile(BadgePath(), source));
     EXPECT_EQ(ReadFileBytes(BadgePath()), "BADGE;COGNOME;NOME\r\n1,ROSSI,MARIO\r\n\r\nabc;d\xE8;x;y\r\n");

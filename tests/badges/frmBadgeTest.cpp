@@ -50,7 +50,8 @@ class frmBadgeTest : public QObject, WindowFixture {
     void Click(const char* button) { ::Click(form.get(), button); }
     void ClickRow(int row) {
         QTableView* grid = Grid();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 0)).center());
     }
     void Type(const char* edit, const QString& text) { ::Type(form.get(), edit, text); }
 

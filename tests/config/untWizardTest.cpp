@@ -99,7 +99,8 @@ private slots:
 
         QCOMPARE(Control<QComboBox>("cmbModalita")->currentText(), QString("Semionline"));
         QVERIFY(Control<QCheckBox>("chkCheckBadge")->isChecked());
-        for (const char* edit : {"edtSeriale", "edtDatabase", "edtFTPDir"}) QVERIFY(Control<QLineEdit>(edit)->text().isEmpty());
+        for (const char* edit : {"edtSeriale", "edtDatabase", "edtFTPDir"})
+            QVERIFY(Control<QLineEdit>(edit)->text().isEmpty());
         QCOMPARE(startup.applied, std::vector<std::string>{"SetAutoRun(1)"});
         QVERIFY(!mainWindow->isVisible());
         QVERIFY(form->isVisible());
@@ -133,7 +134,11 @@ private slots:
     }
 
     void fineWithoutChangesOnlyEndsFirstRunMode() {
-        Open([](GlobalVar& s) { s.Seriale = "T1"; s.Database = "stipendi"; s.Dir = "in"; });
+        Open([](GlobalVar& s) {
+            s.Seriale = "T1";
+            s.Database = "stipendi";
+            s.Dir = "in";
+        });
         QCOMPARE(Control<QLineEdit>("edtFTPDir")->text(), QString("in"));
         const std::string before = ReadFileBytes(SetupIni());
         for (const char* next : {"btnNext1", "btnNext2", "btnNext3", "btnNext4"}) Click(next);
@@ -184,9 +189,11 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("too long") << "edtSeriale" << QString(342, 'x')
                                   << R"(ERRORE: il valore di "Seriale" supera i 341 caratteri)";
-        QTest::newRow("tab") << "edtDatabase" << "a\tb"
+        QTest::newRow("tab") << "edtDatabase"
+                             << "a\tb"
                              << R"(ERRORE: il valore di "Database" contiene un a capo o un carattere di controllo)";
-        QTest::newRow("line break") << "edtFTPDir" << "in\r\nout"
+        QTest::newRow("line break") << "edtFTPDir"
+                                    << "in\r\nout"
                                     << R"(ERRORE: il valore di "Dir" contiene un a capo o un carattere di controllo)";
     }
     void valuesTheFileCannotKeepAreRefused() {

@@ -2,17 +2,16 @@
 // Starting a program of ours (or a helper such as Xvfb) as a child process of
 // a test, with an argument vector and an environment of the test's choosing,
 // and waiting for things to happen without any timing assertion.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <map>
+#include <signal.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;

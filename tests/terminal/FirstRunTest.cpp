@@ -37,7 +37,8 @@ class FirstRunTest : public QObject, WindowFixture {
 
     // Creates and wires the windows as main() does, then shows the main window.
     void StartProgram() {
-        TForm1Services services{clock, *dialogs, *errors, network, http, startup, installation, BadgeFileLookup(*dialogs)};
+        TForm1Services services{clock, *dialogs, *errors,      network,
+                                http,  startup,  installation, BadgeFileLookup(*dialogs)};
         services.sysfsRoot = env->tmp() + "/no-adapters";
         Form1 = std::make_unique<TForm1>(services);
         TfrmWizardServices wizard{*dialogs, *errors, startup, Form1->GlobalVar, Form1.get()};
@@ -45,9 +46,9 @@ class FirstRunTest : public QObject, WindowFixture {
         frmWizard = std::make_unique<TfrmWizard>(wizard);
         Form1->SetWizard(frmWizard.get());
         TForm1* main = Form1.get();
-        frmImpCon = std::make_unique<TfrmImpCon>(TfrmImpConServices{
-            *dialogs, *errors, network, http, startup, installation, Form1->GlobalVar, [main] { main->LoadGlobalVar(); },
-            main});
+        frmImpCon =
+            std::make_unique<TfrmImpCon>(TfrmImpConServices{*dialogs, *errors, network, http, startup, installation,
+                                                            Form1->GlobalVar, [main] { main->LoadGlobalVar(); }, main});
         Form1->SetSettingsWindow(frmImpCon.get());
         Form4 = std::make_unique<TForm4>();
         Form1->SetOutcomeWindow(Form4.get());

@@ -4,16 +4,16 @@
 // first-run mode, and the next start shows the wizard again. The program has
 // its own HOME and XDG folders, a stand-in crontab first on PATH and
 // installation settings that point at 127.0.0.1 only.
-#include <gtest/gtest.h>
+#include "ChildProcess.h"
+#include "Hermetic.h"
+
+#include "config/CryptingIni.h"
+#include "platform/RunProgram.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "ChildProcess.h"
-#include "Hermetic.h"
-#include "config/CryptingIni.h"
-#include "platform/RunProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -57,9 +57,9 @@ protected:
         ASSERT_EQ(::pipe(ready), 0);
         ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
         ::fcntl(ready[1], F_SETFD, FD_CLOEXEC);
-        xvfb_ = StartChild({"Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0",
-                            "1024x768x24"},
-                           EnvironmentWith({}), root_ + "/xvfb.log", ready[1]);
+        xvfb_ = StartChild(
+            {"Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+            EnvironmentWith({}), root_ + "/xvfb.log", ready[1]);
         ::close(ready[1]);
         std::string number;
         char c;
@@ -88,7 +88,8 @@ protected:
             wizard = VisibleWindows(display_, "Quorvel - Primo Avvio");
             const std::vector<std::string> others = VisibleWindows(display_, "Quorvel");
             if (wizard.size() == 1 && others.empty()) return true;
-            if (wizard.empty() && others.size() == 1) Xdotool(display_, {"windowfocus", "--sync", others[0], "key", "Return"});
+            if (wizard.empty() && others.size() == 1)
+                Xdotool(display_, {"windowfocus", "--sync", others[0], "key", "Return"});
             return false;
         });
         return shown ? wizard[0] : std::string();
