@@ -33,6 +33,11 @@ QTextEdit* PageText(QGroupBox* page, const char* name, const QStringList& lines)
     text->setReadOnly(true);
     text->setFrameShape(QFrame::NoFrame);
     text->setFocusPolicy(Qt::NoFocus);
+    // The lines are broken by hand: small enough that each fits the page.
+    text->setFont(Tahoma(10));
+    text->setLineWrapMode(QTextEdit::NoWrap);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette palette = text->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     text->setPalette(palette);
@@ -145,7 +150,7 @@ void TfrmWizard::BuildPage4() {
     chkCheckBadge->setToolTip(
         QStringLiteral("Se non spuntato, sarà possibile timbrare con qualsiasi numero di badge venga immesso"));
     Button5 = Named(new QPushButton(QStringLiteral("Imposta i badge validi"), gb4), "Button5");
-    column->insertWidget(0, chkCheckBadge, 0, Qt::AlignLeft);
+    column->insertWidget(0, chkCheckBadge, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     column->insertWidget(1, Button5, 0, Qt::AlignLeft);
     connect(Button5, &QPushButton::clicked, this, GuardedSlot(services_.errors, [this] { Button5Click(); }));
     btnPrev4 = PageButton(gb4, "btnPrev4", QStringLiteral("Indietro"), &TfrmWizard::btnPrev4Click);
