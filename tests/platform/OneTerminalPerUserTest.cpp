@@ -1,22 +1,21 @@
 // The real program started twice for one user, and started without a
 // display: the extra start sends the transactions file by FTP and ends.
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "ChildProcess.h"
 #include "Hermetic.h"
 #include "LocalFtpServer.h"
+
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "platform/StartupIntegration.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
