@@ -73,13 +73,17 @@ bool ForEachLine(const std::string& path, OnLine onLine) {
 }  // namespace
 
 void DeleteGridRow(BadgeGrid& grid, int index) {
-    for (int r = index; r <= grid.RowCount() - 2; ++r) grid.Rows[r] = grid.Rows[r + 1];
+    for (int r = index; r <= grid.RowCount() - 2; ++r) grid.Rows[r] = std::move(grid.Rows[r + 1]);
     grid.SetRowCount(grid.RowCount() - 1);
 }
 
 bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
-    const int startCount = grid.RowCount();
-    for (int i = 0; i < startCount; ++i) DeleteGridRow(grid, i);
+    // Deleting rows 0, 1, 2, ... of the grid as it was, one by one, leaves
+    // its row 1 alone (row 0 when it had one row). Done directly: row by row
+    // it would take time growing with the square of a long list.
+    BadgeGrid::Row left = std::move(grid.Rows[grid.RowCount() > 1 ? 1 : 0]);
+    grid.Rows.clear();
+    grid.Rows.push_back(std::move(left));
     if (!IsFileWritable(pathBadge)) return false;
     grid.Rows[0] = {"BADGE", "COGNOME", "NOME"};
     TStrArray fields;
@@ -101,10 +105,27 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {
         const auto& row = grid.Rows[r];
         content += row[0] + ";" + row[1] + ";" + row[2] + "\r\r\n";
     }
+    RemoveStaleTemporaries(pathBadge);
     if (!ReplaceFileAtomically(pathBadge, content)) {
         throw std::runtime_error("Unable to write to " + pathBadge);
     }
     return true;
+}
+
+bool ImportBadgeFile(const std::string& pathBadge, const std::string& source) {
+    if (!IsFileWritable(pathBadge) || !IsFilePresent(source)) return false;
+    std::string content;
+    try {
+        ForEachLine(source, [&content](std::string_view line) {
+            content.append(line.substr(0, line.find('\r')));
+            content += "\r\n";
+            return false;
+        });
+    } catch (const std::exception&) {
+        return false;  // unreadable, or too big to hold
+    }
+    RemoveStaleTemporaries(pathBadge);
+    return ReplaceFileAtomically(pathBadge, content);
 }
 
 BadgeMatch FindBadge(const std::string& pathBadge, std::string_view code) {

@@ -33,6 +33,14 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge);
 // file is not usable (the file is left as it was). Throws on a write error.
 bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge);
 
+// Copies the lines of `source` (its lines' texts by the reading rules above,
+// empty lines included, nothing split or checked) into the badge file, each
+// ending CR LF. The badge file is replaced, atomically, only once the whole
+// source has been read; false, with the badge file as it was, when the badge
+// file is not usable, the source is not a readable regular file, or the
+// replacement fails.
+bool ImportBadgeFile(const std::string& pathBadge, const std::string& source);
+
 enum class BadgeMatch { Found, NotFound, FileNotUsable };
 
 // Streams the file and stops at the first line whose first field is exactly

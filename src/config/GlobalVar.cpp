@@ -8,16 +8,11 @@
 #include "config/Installation.h"
 #include "platform/StartupIntegration.h"
 
-namespace {
-
-// An empty setup.ini, private to the user: it will hold the FTP password.
-// O_EXCL so that a file written meanwhile is never emptied.
-void CreateEmptySettingsFile(const std::string& path) {
+void CreateSettingsFileIfMissing(const std::string& path) {
+    // O_EXCL so that a file written meanwhile is never emptied.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
 }
-
-}  // namespace
 
 void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation) {
     const std::string dataDir = GetUserDataDir();
@@ -26,7 +21,7 @@ void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation) {
     // Settings are always loaded from the per-user file; DirIni/PathIni read
     // below only say where SaveGlobalVar writes.
     const std::string path = g.PathIni;
-    if (!IsFilePresent(path)) CreateEmptySettingsFile(path);  // failure: the reads give defaults
+    CreateSettingsFileIfMissing(path);  // failure: the reads give defaults
 
     TCryptingIni ini(path);
     ini.SetKey(kCryptingIniKey);

@@ -48,6 +48,11 @@ struct GlobalVar {
     bool SendTrsn = false;
 };
 
+// Creates an empty setup.ini, private to the user (it will hold the FTP
+// password), unless something exists at the path; a failure is left to the
+// reads and writes that follow.
+void CreateSettingsFileIfMissing(const std::string& path);
+
 // Reads the per-user setup.ini (created empty when missing, read once) into
 // the record, key by key in the record's order. A malformed entry throws; the
 // fields read before it keep their new values, the rest their previous ones.

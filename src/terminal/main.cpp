@@ -1,7 +1,9 @@
+#include "badges/frmBadge.h"
 #include "common/DateTime.h"
 #include "common/incDirFile.h"
 #include "config/Installation.h"
 #include "config/SetCon.h"
+#include "config/untWizard.h"
 #include "platform/CrontabScheduler.h"
 #include "platform/DesktopFileManager.h"
 #include "platform/ErrorDispatcher.h"
@@ -67,13 +69,16 @@ int main(int argc, char** argv) {
     DesktopFileManager files;
     TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs), kSysClassNet,
                   &files});
-    // TfrmWizard (then Form1.SetWizard) comes here when it is built.
+    TfrmWizard frmWizard({dialogs, errors, startup, Form1.GlobalVar, &Form1});
+    Form1.SetWizard(&frmWizard);
     TfrmImpCon frmImpCon({dialogs, errors, network, http, startup, *installation, Form1.GlobalVar,
                           [&Form1] { Form1.LoadGlobalVar(); }, &Form1});
     Form1.SetSettingsWindow(&frmImpCon);
     TForm4 Form4;
     Form1.SetOutcomeWindow(&Form4);
-    // TfrmBadge comes here when it is built.
+    TfrmBadge frmBadge({dialogs, errors, Form1.GlobalVar, &Form1, &frmWizard});
+    Form1.SetBadgeWindow(&frmBadge);
+    frmWizard.SetBadgeWindow(&frmBadge);
     TfrmExport frmExport({dialogs, errors, files, Form1.GlobalVar, &Form1});  // installs the error handler
     Form1.SetExportWindow(&frmExport);
     TfrmAbout frmAbout(*installation, errors, &Form1);

@@ -81,12 +81,8 @@ class SetConTest : public QObject, WindowFixture {
     T* Control(const char* name) {
         return Find<T>(form.get(), name);
     }
-    void Click(const char* button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
-    void Type(const char* edit, const QString& text) {
-        auto* field = Control<QLineEdit>(edit);
-        field->clear();
-        QTest::keyClicks(field, text);
-    }
+    void Click(const char* button) { ::Click(form.get(), button); }
+    void Type(const char* edit, const QString& text) { ::Type(form.get(), edit, text); }
 
 private slots:
     void init() {

@@ -1,29 +1,22 @@
 // The real program started twice for one user, and started without a
 // display: the extra start sends the transactions file by FTP and ends.
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <thread>
-#include <vector>
-
+#include "ChildProcess.h"
 #include "Hermetic.h"
 #include "LocalFtpServer.h"
+
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "platform/StartupIntegration.h"
 
-extern char** environ;
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,16 +30,6 @@ struct NoStartup final : StartupIntegration {
     void SetSendTasks(bool) override {}
     bool HasAutoRunEntry() override { return false; }
 };
-
-// Polls until `done` holds; false after a minute.
-bool WaitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 class OneTerminalTest : public testing::Test {
 protected:
@@ -79,10 +62,7 @@ protected:
         Save();
     }
     ~OneTerminalTest() override {
-        for (pid_t pid : started_) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        for (pid_t pid : started_) KillChild(pid);
     }
 
     static std::string MakeFolder(const std::string& path) {
@@ -97,28 +77,13 @@ protected:
     // Starts the program with this test's HOME and XDG folders, the stand-in
     // crontab first on PATH, offscreen or with no display at all.
     pid_t Start(bool display) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string var = *e;
-            const std::string name = var.substr(0, var.find('='));
-            if (name != "PATH" && name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM")
-                env.push_back(var);
-        }
-        env.push_back("PATH=" + bin_ + ":" + std::getenv("PATH"));
-        if (display) env.push_back("QT_QPA_PLATFORM=offscreen");
-        std::vector<char*> envp;
-        for (std::string& var : env) envp.push_back(var.data());
-        envp.push_back(nullptr);
         const std::string errFile = root_ + "/stderr-" + std::to_string(starts_++);
-        char* argv[] = {const_cast<char*>(QUORVEL_PROGRAM), nullptr};
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(err, STDERR_FILENO);
-            ::execve(argv[0], argv, envp.data());
-            ::_exit(127);
-        }
+        const pid_t pid = StartChild({QUORVEL_PROGRAM},
+                                     EnvironmentWith({{"PATH", bin_ + ":" + std::getenv("PATH")},
+                                                      {"DISPLAY", ""},
+                                                      {"WAYLAND_DISPLAY", ""},
+                                                      {"QT_QPA_PLATFORM", display ? "offscreen" : ""}}),
+                                     errFile);
         started_.push_back(pid);
         return pid;
     }
@@ -128,10 +93,9 @@ protected:
     // The exit status once the process ended by itself; -1 when it did not
     // end within a minute.
     int ExitStatus(pid_t pid) {
-        int status = 0;
-        if (!WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) return -1;
-        std::erase(started_, pid);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const int status = ExitStatusOf(pid);
+        if (status != -1 || ::waitpid(pid, nullptr, WNOHANG) != 0) std::erase(started_, pid);  // collected
+        return status;
     }
     bool Running(pid_t pid) const { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
 

@@ -13,8 +13,11 @@
 #include "platform/ErrorDispatcher.h"
 #include "platform/NetworkWorker.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLineEdit>
 #include <QObject>
+#include <QTest>
 #include <QtGlobal>
 
 #include <memory>
@@ -67,4 +70,20 @@ inline void Trigger(const QObject* window, const char* name) {
     QAction* action = Find<QAction>(window, name);
     if (!action->isEnabled()) qFatal("the action %s is disabled", name);
     action->trigger();
+}
+
+// Clicks the button of that name with the mouse.
+inline void Click(const QObject* window, const char* button) {
+    QTest::mouseClick(Find<QAbstractButton>(window, button), Qt::LeftButton);
+}
+
+// Empties the field of that name and types the text into it key by key; a
+// character outside ASCII arrives as the text of its key.
+inline void Type(const QObject* window, const char* edit, const QString& text) {
+    auto* field = Find<QLineEdit>(window, edit);
+    field->clear();
+    for (const QChar c : text) {
+        if (c.unicode() < 128) QTest::keyClick(field, char(c.unicode()));
+        else QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }

@@ -1,0 +1,330 @@
+#include "badges/frmBadge.h"
+
+#include "common/QtText.h"
+#include "common/incDirFile.h"
+#include "config/GlobalVar.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorDispatcher.h"
+#include "platform/WindowHelpers.h"
+
+#include <QAbstractTableModel>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTableView>
+
+#include <algorithm>
+
+// The grid's rows as the table view shows them. A QTableWidget would make an
+// item per cell; a view over the rows themselves stays quick with tens of
+// thousands of badges.
+class BadgeGridModel final : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    const BadgeGrid& grid() const { return grid_; }
+
+    // Runs a change of the rows; the view starts afresh afterwards, also
+    // when the change throws.
+    template <class Edit>
+    auto Change(Edit&& edit) {
+        struct Reset {
+            BadgeGridModel* model;
+            ~Reset() { model->endResetModel(); }
+        };
+        beginResetModel();
+        Reset reset{this};
+        return edit(grid_);
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : grid_.RowCount(); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return FromCp1252(grid_.Rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
+    }
+
+private:
+    BadgeGrid grid_;
+};
+
+TfrmBadge::TfrmBadge(TfrmBadgeServices services, QWidget* parent)
+    : QMainWindow(parent), services_(services), model_(new BadgeGridModel(this)) {
+    setObjectName(QStringLiteral("frmBadge"));
+    setWindowTitle(QStringLiteral("Quorvel - Lista badge"));
+    // Closing only hides it; the main window or the wizard stays.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    BuildControls();
+    BuildMenu();
+    Guarded(services_.errors, [this] { FormCreate(); });
+}
+
+TfrmBadge::~TfrmBadge() = default;
+
+void TfrmBadge::BuildControls() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);  // as big as what it shows
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(15, 15, 15, 15);
+
+    strGrid = Named(new QTableView(central), "strGrid");
+    strGrid->setModel(model_);
+    // No fixed rows or columns: the header row is an ordinary row.
+    strGrid->horizontalHeader()->hide();
+    strGrid->verticalHeader()->hide();
+    strGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    strGrid->verticalHeader()->setDefaultSectionSize(24);
+    strGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    strGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    strGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    strGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const int widths[] = {92, 132, 147};
+    for (int column = 0; column < 3; ++column) strGrid->setColumnWidth(column, widths[column]);
+    strGrid->setFixedSize(92 + 132 + 147 + 2 * strGrid->frameWidth() + strGrid->verticalScrollBar()->sizeHint().width(),
+                          300);
+    row->addWidget(strGrid);
+    row->addWidget(BuildPanel(), 0, Qt::AlignTop);
+
+    ErrorDispatcher& errors = services_.errors;
+    // A row chosen by mouse or keyboard; the window's own moves are handled
+    // where it makes them.
+    connect(strGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, GuardedSlot(errors, [this] {
+                if (!selecting_) strGridClick();
+            }));
+    connect(strGrid, &QTableView::clicked, this, GuardedSlot(errors, [this] { strGridClick(); }));
+    connect(btnInsertDip, &QPushButton::clicked, this, GuardedSlot(errors, [this] { btnInsertDipClick(); }));
+    connect(btnModifyDip, &QPushButton::clicked, this, GuardedSlot(errors, [this] { btnModifyDipClick(); }));
+    connect(btnDeleteDip, &QPushButton::clicked, this, GuardedSlot(errors, [this] { btnDeleteDipClick(); }));
+}
+
+QWidget* TfrmBadge::BuildPanel() {
+    GroupBox1 = Named(new QGroupBox(QStringLiteral("DATI DEL DIPENDENTE"), centralWidget()), "GroupBox1");
+    GroupBox1->setStyleSheet(QStringLiteral("QGroupBox::title { color: blue; }"));
+    auto* grid = new QGridLayout(GroupBox1);
+    const auto field = [this, grid](int row, const char* labelName, const char* caption, const char* editName,
+                                    QLabel*& label, QLineEdit*& edit) {
+        label = Named(new QLabel(QString::fromLatin1(caption), GroupBox1), labelName);
+        edit = Named(new QLineEdit(GroupBox1), editName);
+        edit->setMinimumWidth(200);
+        label->setBuddy(edit);
+        grid->addWidget(label, 2 * row, 0, 1, 2);
+        grid->addWidget(edit, 2 * row + 1, 0, 1, 2);
+    };
+    field(0, "Label1", "BADGE", "edtDipCod", Label1, edtDipCod);
+    field(1, "Label2", "COGNOME", "edtDipLastN", Label2, edtDipLastN);
+    field(2, "Label3", "NOME", "edtDipFirstN", Label3, edtDipFirstN);
+    // edtDipCodKeyPress: digits only, typed or pasted; Backspace works as usual.
+    edtDipCod->setMaxLength(11);
+    edtDipCod->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtDipCod));
+
+    btnDeleteDip = Named(new QPushButton(QStringLiteral("CANCELLA"), GroupBox1), "btnDeleteDip");
+    btnInsertDip = Named(new QPushButton(QStringLiteral("INSERISCI"), GroupBox1), "btnInsertDip");
+    btnModifyDip = Named(new QPushButton(QStringLiteral("MODIFICA"), GroupBox1), "btnModifyDip");
+    grid->setRowMinimumHeight(6, 10);
+    grid->addWidget(btnDeleteDip, 7, 0);
+    grid->addWidget(btnInsertDip, 7, 1);  // INSERISCI and MODIFICA share their place
+    grid->addWidget(btnModifyDip, 7, 1);
+    for (QPushButton* button : {btnDeleteDip, btnInsertDip, btnModifyDip}) {
+        button->hide();
+        // Hidden buttons keep their room, so the panel does not jump.
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+    }
+    return GroupBox1;
+}
+
+void TfrmBadge::BuildMenu() {
+    QMenuBar* bar = Named(menuBar(), "MainMenu1");
+    Dipendenti1 = Named(bar->addMenu(QStringLiteral("Badge")), "Dipendenti1");
+    Nuovo1 = Named(Dipendenti1->addAction(QStringLiteral("Nuovo")), "Nuovo1");
+    Opzioni1 = Named(bar->addMenu(QStringLiteral("Opzioni")), "Opzioni1");
+    Importadafile1 = Named(Opzioni1->addAction(QStringLiteral("Importa da file")), "Importadafile1");
+    Cancellalalista1 = Named(Opzioni1->addAction(QStringLiteral("Cancella la lista")), "Cancellalalista1");
+    ErrorDispatcher& errors = services_.errors;
+    connect(Nuovo1, &QAction::triggered, this, GuardedSlot(errors, [this] { Nuovo1Click(); }));
+    connect(Importadafile1, &QAction::triggered, this, GuardedSlot(errors, [this] { btnImportClick(); }));
+    connect(Cancellalalista1, &QAction::triggered, this, GuardedSlot(errors, [this] { Cancellalalista1Click(); }));
+}
+
+const BadgeGrid& TfrmBadge::Grid() const { return model_->grid(); }
+
+const std::string& TfrmBadge::PathBadge() const { return services_.GlobalVar.PathBadge; }
+
+void TfrmBadge::Show(const std::string& text) { services_.dialogs.ShowMessage(FromCp1252(text)); }
+
+void TfrmBadge::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Only becoming visible from hidden reloads, not a restore after minimising.
+    if (!event->spontaneous()) Guarded(services_.errors, [this] { FormShow(); });
+}
+
+void TfrmBadge::closeEvent(QCloseEvent* event) {
+    Guarded(services_.errors, [this] { FormClose(); });
+    event->accept();
+}
+
+void TfrmBadge::FormCreate() {
+    PlaceWindow(this);
+    const bool usable = IsFileWritable(PathBadge());
+    strGrid->setEnabled(usable);
+    if (usable) LoadStrGrid();
+}
+
+void TfrmBadge::FormShow() {
+    const bool usable = IsFileWritable(PathBadge());
+    strGrid->setEnabled(usable);
+    if (!usable) return;
+    LoadStrGrid();
+    ClearFields();
+    SetInsertState();
+}
+
+void TfrmBadge::FormClose() {
+    // Opened from the wizard, the wizard stays in front and the main window hidden.
+    const bool wizardVisible = services_.wizard && services_.wizard->isVisible();
+    if (!wizardVisible && services_.mainWindow) services_.mainWindow->show();
+}
+
+void TfrmBadge::LoadStrGrid() {
+    const bool loaded = model_->Change([this](BadgeGrid& grid) { return ::LoadStrGrid(grid, PathBadge()); });
+    SelectRow(0, false);
+    if (!loaded) Show(kBadgeFileError);
+}
+
+int TfrmBadge::CurrentRow() const { return strGrid->currentIndex().isValid() ? strGrid->currentIndex().row() : 0; }
+
+void TfrmBadge::SelectRow(int row, bool click) {
+    row = std::clamp(row, 0, model_->rowCount() - 1);
+    selecting_ = true;
+    strGrid->selectionModel()->setCurrentIndex(model_->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selecting_ = false;
+    strGrid->scrollTo(model_->index(row, 0));
+    if (click) strGridClick();
+}
+
+void TfrmBadge::strGridClick() {
+    const int row = CurrentRow();
+    if (row == 0) {
+        ClearFields();
+        SetInsertState();
+        return;
+    }
+    const BadgeGrid::Row& cells = Grid().Rows[static_cast<std::size_t>(row)];
+    edtDipCod->setText(FromCp1252(cells[0]));
+    edtDipLastN->setText(FromCp1252(cells[1]));
+    edtDipFirstN->setText(FromCp1252(cells[2]));
+    SetEditState();
+}
+
+BadgeFields TfrmBadge::Fields() const {
+    return {ToCp1252(edtDipCod->text()), ToCp1252(edtDipLastN->text()), ToCp1252(edtDipFirstN->text())};
+}
+
+void TfrmBadge::ClearFields() {
+    edtDipCod->clear();
+    edtDipLastN->clear();
+    edtDipFirstN->clear();
+}
+
+void TfrmBadge::SetInsertState() {
+    btnModifyDip->hide();
+    btnDeleteDip->hide();
+    btnInsertDip->show();
+}
+
+void TfrmBadge::SetEditState() {
+    btnInsertDip->hide();
+    btnModifyDip->show();
+    btnDeleteDip->show();
+}
+
+bool TfrmBadge::Saved(const std::function<BadgeEdit(BadgeGrid&)>& edit, const std::string& code, int row) {
+    BadgeEdit result = BadgeEdit::Done;
+    try {
+        result = model_->Change(edit);
+    } catch (const std::exception& error) {
+        // The file is as it was: show it so, with the fields as typed.
+        Show(error.what());
+        LoadStrGrid();
+        SelectRow(row, false);
+        return false;
+    }
+    if (result == BadgeEdit::FileNotUsable) Show(kBadgeFileError);
+    if (result == BadgeEdit::AlreadyListed) Show(BadgeAlreadyListedText(code));
+    return result == BadgeEdit::Done;
+}
+
+void TfrmBadge::btnInsertDipClick() {
+    const BadgeFields fields = Fields();
+    if (!Saved([&](BadgeGrid& grid) { return InsertBadge(grid, PathBadge(), fields); }, fields.code, 0)) return;
+    Show(BadgeDoneText(fields.code, " INSERITO"));
+    ClearFields();
+    LoadStrGrid();
+    SelectRow(model_->rowCount() - 1, true);
+}
+
+void TfrmBadge::btnModifyDipClick() {
+    const int row = CurrentRow();
+    if (row < 1) return;  // the header row is never changed
+    const BadgeFields fields = Fields();
+    if (!Saved([&](BadgeGrid& grid) { return ModifyBadge(grid, PathBadge(), row, fields); }, fields.code, row)) return;
+    Show(BadgeDoneText(fields.code, " MODIFICATO"));
+    LoadStrGrid();
+    SelectRow(row, true);
+}
+
+void TfrmBadge::btnDeleteDipClick() {
+    const int row = CurrentRow();
+    if (row < 1) return;  // deleting the header row would drop the first badge from the file
+    const BadgeFields fields = Fields();
+    if (!Saved([&](BadgeGrid& grid) { return DeleteBadge(grid, PathBadge(), row); }, fields.code, row)) return;
+    Show(BadgeDoneText(fields.code, " CANCELLATO"));
+    LoadStrGrid();
+    ClearFields();
+    SetInsertState();
+}
+
+void TfrmBadge::Nuovo1Click() {
+    ClearFields();
+    SetInsertState();
+}
+
+void TfrmBadge::btnImportClick() {
+    Dialogs& dialogs = services_.dialogs;
+    if (!dialogs.AskOkCancel(QStringLiteral("Warning"),
+                             QStringLiteral("Attenzione: la procedura cancellerà la lista attuale.\r\n\r\n"
+                                            "Vuoi proseguire con la operazione?"))) {
+        return;
+    }
+    FileDialogRequest request;
+    request.folder = QDir::currentPath();
+    request.filters = {QStringLiteral("File di testo (*.txt)"), QStringLiteral("File csv (*.csv)")};
+    request.selectedFilter = 1;
+    const QString source = dialogs.OpenFileName(request);
+    if (source.isEmpty()) return;
+    // The list is replaced only when the whole file was read.
+    const bool imported = ImportBadgeFile(PathBadge(), QFile::encodeName(source).toStdString());
+    Show(imported ? kBadgeImported : kBadgeImportFailed);
+    FormShow();
+}
+
+void TfrmBadge::Cancellalalista1Click() {
+    Show(BadgeClearText(ClearBadgeFile(PathBadge())));
+    FormShow();
+}

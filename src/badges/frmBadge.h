@@ -1,0 +1,109 @@
+#pragma once
+// "Quorvel - Lista badge": the list of valid badges in a grid (row 0 the
+// header, selectable like any other row), a panel with one employee's data
+// and INSERISCI / MODIFICA / CANCELLA, and a menu for a new entry, importing
+// a list from a text file and clearing the list. Every change is saved at
+// once and the grid is reloaded from the file. The decisions are in the
+// Qt-free BadgeList and untBadge; this window shows their outcome.
+#include "badges/BadgeList.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+
+class Dialogs;
+class ErrorDispatcher;
+struct GlobalVar;
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+
+class BadgeGridModel;
+
+// What the badge list window works with; every reference must outlive it.
+struct TfrmBadgeServices {
+    Dialogs& dialogs;
+    ErrorDispatcher& errors;
+    const ::GlobalVar& GlobalVar;  // the main window's settings: PathBadge, read at each use
+    QWidget* mainWindow;           // shown again on closing, unless the wizard is visible
+    QWidget* wizard;
+};
+
+class TfrmBadge : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window hidden and runs FormCreate (loads the list).
+    explicit TfrmBadge(TfrmBadgeServices services, QWidget* parent = nullptr);
+    ~TfrmBadge() override;
+
+    // Fills the grid from the badge file ("ERRORE: impossibile aprire il
+    // file" when it is not usable) and leaves the header row current.
+    void LoadStrGrid();
+    // What the grid holds.
+    const BadgeGrid& Grid() const;
+
+    QTableView* strGrid;
+    QGroupBox* GroupBox1;
+    QLabel* Label1;
+    QLineEdit* edtDipCod;
+    QLabel* Label2;
+    QLineEdit* edtDipLastN;
+    QLabel* Label3;
+    QLineEdit* edtDipFirstN;
+    QPushButton* btnInsertDip;
+    QPushButton* btnModifyDip;
+    QPushButton* btnDeleteDip;
+
+    // MainMenu1
+    QMenu* Dipendenti1;
+    QAction* Nuovo1;
+    QMenu* Opzioni1;
+    QAction* Importadafile1;
+    QAction* Cancellalalista1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenu();
+    QWidget* BuildPanel();
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void strGridClick();
+    void btnInsertDipClick();
+    void btnModifyDipClick();
+    void btnDeleteDipClick();
+    void Nuovo1Click();
+    void btnImportClick();  // Importadafile1Click
+    void Cancellalalista1Click();
+    // edtDipCodKeyPress is a validator that lets only digits in.
+
+    // Runs a change of the grid that saves it; true when it was saved.
+    // Otherwise shows why: the unusable file, the code already listed, or the
+    // failed save, after which the grid shows again what the file holds, with
+    // `row` current.
+    bool Saved(const std::function<BadgeEdit(BadgeGrid&)>& edit, const std::string& code, int row);
+    BadgeFields Fields() const;
+    void ClearFields();
+    void SetInsertState();
+    void SetEditState();
+    int CurrentRow() const;
+    // Makes the row current; strGridClick runs only when `click` is true.
+    void SelectRow(int row, bool click);
+    void Show(const std::string& text);
+    const std::string& PathBadge() const;
+
+    TfrmBadgeServices services_;
+    BadgeGridModel* model_;
+    bool selecting_ = false;  // the window itself is moving the current row
+};

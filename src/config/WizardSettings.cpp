@@ -1,0 +1,52 @@
+#include "config/WizardSettings.h"
+
+#include "common/incDirFile.h"
+#include "config/CryptingIni.h"
+#include "config/GlobalVar.h"
+#include "config/SettingsCheck.h"
+
+void ReadWizardSettings(GlobalVar& g, WizardAnswers& answers) {
+    g.DirIni = GetUserDataDir();
+    g.PathIni = g.DirIni + "/setup.ini";
+    CreateSettingsFileIfMissing(g.PathIni);
+
+    TCryptingIni ini(g.PathIni);
+    ini.SetKey(kCryptingIniKey);
+    g.PrimoAvvio = ini.ReadBool("Generale", "PrimoAvvio", true);
+    g.AutoRun = ini.ReadBool("Generale", "AutoRun", true);
+    answers.Seriale = ini.ReadString("Generale", "Seriale", "");
+    answers.Modalita = ini.ReadInteger("Generale", "Modalita", 1);
+    answers.CheckBadge = ini.ReadBool("Timbrature", "CheckBadge", true);
+    answers.Database = ini.ReadString("HTTP", "Database", "");
+    answers.Dir = ini.ReadString("FTP", "Dir", "");
+}
+
+std::optional<std::string> CheckWizardAnswers(const WizardAnswers& answers) {
+    for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"Seriale", answers.Seriale},
+                                     {"Database", answers.Database},
+                                     {"Dir", answers.Dir}}) {
+        if (auto problem = CheckSettingText(key, value)) return problem;
+    }
+    return std::nullopt;
+}
+
+void WriteWizardAnswers(GlobalVar& g, const WizardAnswers& answers) {
+    TCryptingIni ini(g.PathIni);
+    ini.SetKey(kCryptingIniKey);
+    ini.WriteBool("Generale", "PrimoAvvio", false);
+    ini.WriteString("Generale", "Seriale", answers.Seriale);
+    ini.WriteInteger("Generale", "Modalita", answers.Modalita);
+    ini.WriteString("HTTP", "Database", answers.Database);
+    ini.WriteBool("Timbrature", "Checkbadge", answers.CheckBadge);
+    // The folder the settings use for FTP, and the wizard's own two keys.
+    ini.WriteString("FTP", "Dir", answers.Dir);
+    ini.WriteString("FTP", "V_FTPDir", answers.Dir);
+    if (!answers.Dir.empty()) ini.WriteBool("FTP", "V_ExportFTP", true);
+    ini.UpdateFile();  // one replacement; a failure escapes with its text
+
+    g.PrimoAvvio = false;
+    g.Modalita = answers.Modalita;
+    g.Database = answers.Database;
+    g.CheckBadge = answers.CheckBadge;
+    g.Dir = answers.Dir;
+}

@@ -1,0 +1,325 @@
+// The badge list window driven through its real widgets, offscreen.
+#include "badges/frmBadge.h"
+
+#include "FileSizeLimit.h"
+#include "WindowFixture.h"
+
+#include "config/GlobalVar.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+const char kList[] = "123;ROSSI;MARIO\r\r\n456;VERDI;ANNA\r\r\n";
+
+}  // namespace
+
+class frmBadgeTest : public QObject, WindowFixture {
+    Q_OBJECT
+
+    GlobalVar g;
+    std::unique_ptr<QWidget> mainWindow, wizard;
+    std::unique_ptr<TfrmBadge> form;
+
+    // The settings of a first start; the badge file holds `list` (none when null).
+    void Create(const char* list) {
+        LoadGlobalVar(g, installation);
+        if (list) WriteFileBytes(g.PathBadge, list);
+        mainWindow = std::make_unique<QWidget>();
+        wizard = std::make_unique<QWidget>();
+        form = std::make_unique<TfrmBadge>(TfrmBadgeServices{*dialogs, *errors, g, mainWindow.get(), wizard.get()});
+    }
+    void Open(const char* list) {
+        Create(list);
+        form->show();
+    }
+
+    template <class T>
+    T* Control(const char* name) {
+        return Find<T>(form.get(), name);
+    }
+    QTableView* Grid() { return Control<QTableView>("strGrid"); }
+    void Click(const char* button) { ::Click(form.get(), button); }
+    void ClickRow(int row) {
+        QTableView* grid = Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 0)).center());
+    }
+    void Type(const char* edit, const QString& text) { ::Type(form.get(), edit, text); }
+
+    // Every row as the grid shows it, cells joined by ";".
+    QStringList Rows() {
+        QAbstractItemModel* model = Grid()->model();
+        QStringList rows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 3; ++c) cells << model->index(r, c).data().toString();
+            rows << cells.join(';');
+        }
+        return rows;
+    }
+    int CurrentRow() { return Grid()->currentIndex().row(); }
+    // "insert", "edit" or "none", by the buttons shown; inconsistent sets are spelled out.
+    QString State() {
+        const bool insert = Control<QPushButton>("btnInsertDip")->isVisible();
+        const bool modify = Control<QPushButton>("btnModifyDip")->isVisible();
+        const bool remove = Control<QPushButton>("btnDeleteDip")->isVisible();
+        if (insert && !modify && !remove) return "insert";
+        if (!insert && modify && remove) return "edit";
+        if (!insert && !modify && !remove) return "none";
+        return QString("insert=%1 modify=%2 delete=%3").arg(insert).arg(modify).arg(remove);
+    }
+    QStringList Fields() {
+        return {Control<QLineEdit>("edtDipCod")->text(), Control<QLineEdit>("edtDipLastN")->text(),
+                Control<QLineEdit>("edtDipFirstN")->text()};
+    }
+    std::string File() { return ReadFileBytes(g.PathBadge); }
+
+private slots:
+    void init() {
+        SetUpWindows();
+        g = GlobalVar{};
+    }
+    void cleanup() {
+        form.reset();
+        mainWindow.reset();
+        wizard.reset();
+        TearDownWindows();
+    }
+
+    void firstOpeningShowsTheListInTheInsertState() {
+        Create(nullptr);
+        // Created at start: the list loaded (an empty file made), no button yet.
+        QVERIFY(std::filesystem::exists(g.PathBadge));
+        QCOMPARE(Rows(), QStringList{"BADGE;COGNOME;NOME"});
+        WriteFileBytes(g.PathBadge, kList);
+        form->show();
+        QCOMPARE(form->windowTitle(), QString("Quorvel - Lista badge"));
+        QCOMPARE(form->pos(), QPoint(200, 100));
+        QCOMPARE(Control<QGroupBox>("GroupBox1")->title(), QString("DATI DEL DIPENDENTE"));
+        QCOMPARE((QList<int>{Grid()->columnWidth(0), Grid()->columnWidth(1), Grid()->columnWidth(2)}),
+                 (QList<int>{92, 132, 147}));
+        QCOMPARE(Rows(), QStringList({"BADGE;COGNOME;NOME", "123;ROSSI;MARIO", "456;VERDI;ANNA"}));
+        QVERIFY(Grid()->isEnabled());
+        QCOMPARE(State(), QString("insert"));
+        QCOMPARE(Fields(), QStringList({"", "", ""}));
+        QVERIFY(Messages().isEmpty());
+    }
+
+    void rowsChosenByMouseOrKeyboardFillThePanel() {
+        Open(kList);
+        ClickRow(2);
+        QCOMPARE(Fields(), QStringList({"456", "VERDI", "ANNA"}));
+        QCOMPARE(State(), QString("edit"));
+        // The header row is an ordinary row: choosing it empties the panel.
+        ClickRow(0);
+        QCOMPARE(CurrentRow(), 0);
+        QCOMPARE(Fields(), QStringList({"", "", ""}));
+        QCOMPARE(State(), QString("insert"));
+        QTest::keyClick(Grid(), Qt::Key_Down);
+        QCOMPARE(Fields(), QStringList({"123", "ROSSI", "MARIO"}));
+        QCOMPARE(State(), QString("edit"));
+        // Badge > Nuovo: an empty panel for a new entry.
+        Trigger(form.get(), "Nuovo1");
+        QCOMPARE(Fields(), QStringList({"", "", ""}));
+        QCOMPARE(State(), QString("insert"));
+    }
+
+    void codeFieldTakesDigitsOnlyElevenAtMost() {
+        Open(kList);
+        Type("edtDipCod", "12a3-b45 678901234");
+        QCOMPARE(Control<QLineEdit>("edtDipCod")->text(), QString("12345678901"));
+        QTest::keyClick(Control<QLineEdit>("edtDipCod"), Qt::Key_Backspace);
+        QCOMPARE(Control<QLineEdit>("edtDipCod")->text(), QString("1234567890"));
+    }
+
+    void insertStoresUpperCaseAndSelectsTheNewRow() {
+        Open(kList);
+        Type("edtDipCod", "789");
+        Type("edtDipLastN", "bianchi nicolò");
+        Type("edtDipFirstN", "luca");
+        Click("btnInsertDip");
+        QCOMPARE(Messages(), QStringList{"BADGE 789 INSERITO"});
+        // Only a to z change case; ò is stored as typed (Windows-1252 0xF2).
+        QCOMPARE(File(), std::string(kList) + "789;BIANCHI NICOL\xF2;LUCA\r\r\n");
+        QCOMPARE(Rows().last(), QString("789;BIANCHI NICOLò;LUCA"));
+        QCOMPARE(CurrentRow(), 3);
+        QCOMPARE(Fields(), QStringList({"789", "BIANCHI NICOLò", "LUCA"}));
+        QCOMPARE(State(), QString("edit"));
+    }
+
+    void insertOfAListedCodeChangesNothing() {
+        Open(kList);
+        Type("edtDipCod", "123");
+        Type("edtDipLastN", "ALTRO");
+        Click("btnInsertDip");
+        QCOMPARE(Messages(), QStringList{"BADGE123 GIA ESISTENTE"});
+        QCOMPARE(File(), std::string(kList));
+        QCOMPARE(Rows().size(), 3);
+        QCOMPARE(Fields(), QStringList({"123", "ALTRO", ""}));
+    }
+
+    void emptyInsertShowsZeroAfterTheReload() {
+        Open(kList);
+        Click("btnInsertDip");
+        QCOMPARE(Messages(), QStringList{"BADGE  INSERITO"});
+        QCOMPARE(File(), std::string(kList) + ";;\r\r\n");
+        QCOMPARE(Rows().last(), QString("0;;"));
+        // The next save stores the "0" the grid shows.
+        ClickRow(1);
+        Type("edtDipFirstN", "MARIA");
+        Click("btnModifyDip");
+        QCOMPARE(File(), "123;ROSSI;MARIA\r\r\n456;VERDI;ANNA\r\r\n0;;\r\r\n");
+    }
+
+    void modifyOfTheNamesOnlyIsNotADuplicate() {
+        Open(kList);
+        ClickRow(1);
+        Type("edtDipLastN", "rossini");
+        Click("btnModifyDip");
+        QCOMPARE(Messages(), QStringList{"BADGE 123 MODIFICATO"});
+        QCOMPARE(File(), "123;ROSSINI;MARIO\r\r\n456;VERDI;ANNA\r\r\n");
+        QCOMPARE(CurrentRow(), 1);
+        QCOMPARE(Fields(), QStringList({"123", "ROSSINI", "MARIO"}));
+        QCOMPARE(State(), QString("edit"));
+    }
+
+    void modifyIntoAListedCodeIsRefused() {
+        Open(kList);
+        ClickRow(2);
+        Type("edtDipCod", "123");
+        Click("btnModifyDip");
+        QCOMPARE(Messages(), QStringList{"BADGE123 GIA ESISTENTE"});
+        QCOMPARE(File(), std::string(kList));
+        QCOMPARE(Rows(), QStringList({"BADGE;COGNOME;NOME", "123;ROSSI;MARIO", "456;VERDI;ANNA"}));
+    }
+
+    void deletingTheOnlyBadgeLeavesAnEmptyFile() {
+        Open("123;ROSSI;MARIO\r\r\n");
+        ClickRow(1);
+        Click("btnDeleteDip");
+        QCOMPARE(Messages(), QStringList{"BADGE 123 CANCELLATO"});
+        QCOMPARE(File(), std::string());
+        QCOMPARE(Rows(), QStringList{"BADGE;COGNOME;NOME"});
+        QCOMPARE(State(), QString("insert"));
+        QCOMPARE(Fields(), QStringList({"", "", ""}));
+    }
+
+    void reopeningStartsInTheInsertState() {
+        Open(kList);
+        ClickRow(1);
+        form->close();
+        // Not opened from the wizard: the main window comes back.
+        QVERIFY(mainWindow->isVisible());
+        form->show();
+        QCOMPARE(State(), QString("insert"));
+        QCOMPARE(Fields(), QStringList({"", "", ""}));
+        QCOMPARE(CurrentRow(), 0);
+
+        // Opened from the wizard: the wizard stays in front, the main window hidden.
+        mainWindow->hide();
+        wizard->show();
+        form->close();
+        QVERIFY(!mainWindow->isVisible());
+        QVERIFY(wizard->isVisible());
+    }
+
+    void importCancelledAtEitherQuestionChangesNothing_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Cancel at the warning") << false;
+        QTest::newRow("Cancel in the file dialog") << true;
+    }
+    void importCancelledAtEitherQuestionChangesNothing() {
+        QFETCH(bool, confirm);
+        Open(kList);
+        ClickRow(1);
+        dialogs->questionAnswers.push_back(confirm);
+        Trigger(form.get(), "Importadafile1");
+        QCOMPARE(dialogs->shown[0].title, QString("Warning"));
+        QCOMPARE(dialogs->shown[0].text, QString("Attenzione: la procedura cancellerà la lista attuale.\r\n\r\n"
+                                                 "Vuoi proseguire con la operazione?"));
+        QCOMPARE(dialogs->fileRequests.size(), std::size_t(confirm ? 1 : 0));
+        if (confirm) {
+            const FileDialogRequest& request = dialogs->fileRequests[0];
+            QCOMPARE(request.filters, QStringList({"File di testo (*.txt)", "File csv (*.csv)"}));
+            QCOMPARE(request.selectedFilter, 1);
+            QCOMPARE(request.folder, QDir::currentPath());
+        }
+        QVERIFY(Messages().isEmpty());
+        QCOMPARE(File(), std::string(kList));
+        QCOMPARE(State(), QString("edit"));  // no reload either
+    }
+
+    void importReplacesTheListOnlyWhenTheFileWasRead() {
+        Open(kList);
+        const std::string source = env->tmp() + "/nuovi.csv";
+        WriteFileBytes(source, "9;NERI;PIO\n\n7,A,B\r\n");
+        dialogs->questionAnswers = {true, true};
+        dialogs->fileNames = {QString::fromStdString(source), QString::fromStdString(env->tmp())};  // then a folder
+        Trigger(form.get(), "Importadafile1");
+        QCOMPARE(Messages(), QStringList{"File importato con successo"});
+        QCOMPARE(File(), "9;NERI;PIO\r\n\r\n7,A,B\r\n");
+        QCOMPARE(Rows(), QStringList({"BADGE;COGNOME;NOME", "9;NERI;PIO", "7,A,B;;"}));
+        QCOMPARE(State(), QString("insert"));
+
+        // A file that cannot be read keeps the list, and says so.
+        Trigger(form.get(), "Importadafile1");
+        QCOMPARE(Messages().last(), QString("Errore nella importazione del file"));
+        QCOMPARE(File(), "9;NERI;PIO\r\n\r\n7,A,B\r\n");
+        QCOMPARE(Rows().size(), 3);
+    }
+
+    void clearingTwiceSaysClearedTwice() {
+        Open(kList);
+        Trigger(form.get(), "Cancellalalista1");
+        Trigger(form.get(), "Cancellalalista1");
+        QCOMPARE(Messages(), QStringList({"Lista Cancellata", "Lista Cancellata"}));
+        QCOMPARE(File(), std::string());
+        QCOMPARE(Rows(), QStringList{"BADGE;COGNOME;NOME"});
+        // A read-only list is not deleted.
+        WriteFileBytes(g.PathBadge, kList);
+        QCOMPARE(chmod(g.PathBadge.c_str(), 0444), 0);
+        Trigger(form.get(), "Cancellalalista1");
+        QCOMPARE(Messages().last(), QString("ERRORE: impossibile cancellare il file"));
+        QCOMPARE(File(), std::string(kList));
+    }
+
+    void unusableFileDisablesTheGridAndRefusesChanges() {
+        Open(kList);
+        QCOMPARE(chmod(g.PathBadge.c_str(), 0444), 0);
+        form->hide();
+        form->show();
+        QVERIFY(!Grid()->isEnabled());
+        QVERIFY(Messages().isEmpty());
+        Type("edtDipCod", "1");
+        Click("btnInsertDip");
+        QCOMPARE(Messages(), QStringList{"ERRORE: impossibile aprire il file"});
+        QCOMPARE(File(), std::string(kList));
+    }
+
+    void failedSaveShowsWhyAndKeepsTheFile() {
+        Open(kList);
+        ClickRow(2);
+        {
+            FileSizeLimit full(8);  // the disk fills up while the list is written
+            Click("btnDeleteDip");
+        }
+        QCOMPARE(Messages(), QStringList{QString::fromStdString("Unable to write to " + g.PathBadge)});
+        QCOMPARE(File(), std::string(kList));
+        // The grid shows what the file holds, with the row still chosen.
+        QCOMPARE(Rows().size(), 3);
+        QCOMPARE(CurrentRow(), 2);
+        QCOMPARE(State(), QString("edit"));
+    }
+};
+
+QTEST_MAIN(frmBadgeTest)
+#include "frmBadgeTest.moc"
