@@ -19,14 +19,14 @@ struct Task {
 
 // "/sc ONLOGON ..." -> "@reboot"; "/sc MINUTE /mo N ..." for N dividing an
 // hour or N whole hours dividing a day -> the matching fields; else empty.
-std::string CronSchedule(const std::string& spec) {
-    if (spec.starts_with("ONLOGON")) return "@reboot";
+std::string CronSchedule(const std::string& text) {
+    if (text.starts_with("ONLOGON")) return "@reboot";
     const std::string minute = "MINUTE /mo ";
-    if (!spec.starts_with(minute)) return {};
+    if (!text.starts_with(minute)) return {};
     int n = 0;
     std::size_t i = minute.size();
-    for (; i < spec.size() && spec[i] >= '0' && spec[i] <= '9' && n < 100000; ++i) n = n * 10 + (spec[i] - '0');
-    if (n <= 0 || i == minute.size() || (i < spec.size() && spec[i] != ' ')) return {};
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && n < 100000; ++i) n = n * 10 + (text[i] - '0');
+    if (n <= 0 || i == minute.size() || (i < text.size() && text[i] != ' ')) return {};
     if (n < 60 && 60 % n == 0) return "*/" + std::to_string(n) + " * * * *";
     if (n % 60 == 0 && 24 % (n / 60) == 0) return n == 60 ? "0 * * * *" : "0 */" + std::to_string(n / 60) + " * * *";
     return {};
