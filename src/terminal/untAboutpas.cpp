@@ -19,6 +19,7 @@ namespace {
 // The picture scaled in proportion to fit the logo's box (an SVG is drawn at
 // that size, not stretched); a null pixmap when it cannot be read.
 QPixmap LoadLogo(const std::string& path) {
+    if (path.empty()) return {};  // an installation without a logo
     QImageReader reader(QFile::decodeName(QByteArray::fromStdString(path)));
     const QSize natural = reader.size();
     if (natural.isValid()) reader.setScaledSize(natural.scaled(kLogoSize, Qt::KeepAspectRatio));

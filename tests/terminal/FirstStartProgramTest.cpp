@@ -120,7 +120,8 @@ TEST_F(FirstStartProgramTest, FreshAccountShowsTheWizardUntilItIsFinished) {
         // ESCI, at the bottom left of the first page (the wizard's own test
         // checks that this point is the button).
         ASSERT_TRUE(Xdotool(display_, {"mousemove", "--window", wizard, "60", "162", "click", "1"}));
-        EXPECT_EQ(ExitStatusOf(program_), 0) << "start " << start;
+        EXPECT_EQ(ExitStatusOf(program_), 0)
+            << "start " << start << ": " << ReadFileBytes(root_ + "/stderr-" + std::to_string(start));
         program_ = -1;
         EXPECT_EQ(Stored("Generale", "PrimoAvvio"), "1");
     }
