@@ -5,6 +5,7 @@
 #include "config/GlobalVar.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorDispatcher.h"
+#include "platform/SystemLog.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -33,7 +34,8 @@ public:
 
 struct Window {
     SilentDialogs dialogs;
-    ErrorDispatcher errors{dialogs};
+    FileSystemLog log{"/dev/null"};
+    ErrorDispatcher errors{dialogs, log};
     GlobalVar g;
     TfrmBadge form;
 

@@ -19,6 +19,7 @@
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "platform/ErrorDispatcher.h"
+#include "platform/SystemLog.h"
 #include "platform/NetworkWorker.h"
 #include "platform/Dialogs.h"
 #include "platform/StartupIntegration.h"
@@ -128,7 +129,8 @@ int Child(int argc, char** argv) {
     InstallationSettings installation;
     installation.HttpHost = "127.0.0.1:9";
     PrintedDialogs dialogs;
-    ErrorDispatcher errors(dialogs);
+    FileSystemLog log("/dev/null");
+    ErrorDispatcher errors(dialogs, log);
     SystemClock clock;
     CurlHttpClient http;
     NetworkWorker network;

@@ -222,7 +222,10 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
         if (!found) continue;
         if (p.kind == Kind::Entry && SameText(p.name, key)) {
             // In place: the line's own text up to its "=" stays.
+            // A value that is already there changes nothing: a save of
+            // unchanged settings then costs no replacement of the file.
             const std::size_t from = lines[i].begin + text.find('=') + 1;
+            if (std::string_view(bytes).substr(from, lines[i].end - from) == value) return;
             content_->replace(from, lines[i].end - from, value);
             pending_ = true;
             return;
@@ -239,7 +242,10 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
 }
 
 void IniFile::UpdateFile() {
-    if (!pending_) return;
+    if (!pending_) {
+        RemoveStaleTemporaries(path_);  // what a killed save left, even when nothing changed
+        return;
+    }
     failed_ = true;  // until the file has been replaced
     CheckWritable();
     RemoveStaleTemporaries(path_);

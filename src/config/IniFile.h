@@ -22,7 +22,9 @@
 // The object reads the file once, at its first read or write, and keeps what it
 // read for the rest of its life; make one object per load or save. Writes are
 // collected in memory, reads see them, and the file is replaced once, by
-// UpdateFile() or, failing that, when the object is destroyed. The replacement is
+// UpdateFile() or, failing that, when the object is destroyed; writes that leave
+// every byte as it was replace nothing (a save of unchanged settings costs no
+// disk write). The replacement is
 // atomic (temporary file ".<name>.XXXXXX" in the same folder, fsync, rename,
 // fsync of the folder), creates a missing file with mode 0600, keeps the mode of
 // an existing one, and first removes temporary files that an interrupted

@@ -185,6 +185,29 @@ TEST(GlobalVar, ChangedValuesSurviveSaveAndLoad) {
     EXPECT_EQ(IniFile(SetupIni()).ReadSectionKeys("Timbrature").back(), "Checkbadge");
 }
 
+// The main window saves at every showing: settings that did not change must
+// leave the file alone (same inode: no replacement, no fsync), a changed one
+// replaces it, and the system settings are applied either way.
+TEST(GlobalVar, ASaveOfUnchangedSettingsReplacesNothing) {
+    GlobalVar g = FirstStart();
+    const auto inode = [] {
+        struct stat st {};
+        return ::stat(SetupIni().c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    RecordingStartup startup;
+    SaveGlobalVar(g, startup);
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(startup.calls, (std::vector<std::string>{"SetAutoRun(1)", "SetSendTasks(0)"}));
+
+    g.Seriale = "T02";
+    SaveGlobalVar(g, startup);
+    EXPECT_NE(inode(), before);
+    GlobalVar back;
+    LoadGlobalVar(back, TestInstallation());
+    EXPECT_EQ(back.Seriale, "T02");
+}
+
 TEST(GlobalVar, EmptyEntriesAndHandWrittenForms) {
     FirstStart();
     IniFile raw(SetupIni());
