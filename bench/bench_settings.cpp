@@ -1,6 +1,7 @@
 // The main window loads and saves the settings at every showing. One
-// LoadGlobalVar + SaveGlobalVar against the floor under it: one atomic
-// replacement of the same file with the same bytes. Both report the fsync and
+// LoadGlobalVar + SaveGlobalVar, with unchanged settings (no replacement) and
+// with one changed value (one replacement), against the floor under the
+// latter: one atomic replacement of the same file with the same bytes. Both report the fsync and
 // fdatasync calls they make per iteration ("syncs"), counted by the two
 // functions below, which stand in front of the C library's for this program.
 #include <benchmark/benchmark.h>
@@ -102,6 +103,22 @@ void BM_LoadAndSaveGlobalVar(benchmark::State& state) {
     if (FileBytes(path) != bytes) state.SkipWithError("the save changed the file");
 }
 
+// As above, but every save changes one value (as a save after the settings
+// window does), so every save replaces the file.
+void BM_LoadAndSaveGlobalVarChanged(benchmark::State& state) {
+    SetupIni();
+    GlobalVar g;
+    NoSystemChanges startup;
+    const long before = syncCalls;
+    bool odd = false;
+    for (auto _ : state) {
+        LoadGlobalVar(g, Installation());
+        g.Seriale = (odd = !odd) ? "T01" : "T02";
+        SaveGlobalVar(g, startup);
+    }
+    ReportSyncs(state, before);
+}
+
 void BM_OneAtomicWrite(benchmark::State& state) {
     const std::string& path = SetupIni();
     const std::string bytes = FileBytes(path);
@@ -115,5 +132,6 @@ void BM_OneAtomicWrite(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LoadAndSaveGlobalVar)->UseRealTime();
+BENCHMARK(BM_LoadAndSaveGlobalVarChanged)->UseRealTime();
 BENCHMARK(BM_OneAtomicWrite)->UseRealTime();
 BENCHMARK_MAIN();
