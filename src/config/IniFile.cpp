@@ -149,8 +149,9 @@ IniFile::IniFile(IniFile&& other) noexcept
 
 IniFile::~IniFile() {
     // After a failed UpdateFile the caller has been told that the file was not
-    // written; writing it now, behind that report, would contradict it.
-    if (failed_) return;
+    // written; writing it now, behind that report, would contradict it. An
+    // object that only read (or was saved already) has nothing to hand over.
+    if (failed_ || !pending_) return;
     try {
         UpdateFile();
     } catch (...) {

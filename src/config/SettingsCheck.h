@@ -3,14 +3,17 @@
 // window and quorvel-config. Each check gives the text to show for the first
 // problem, or nothing when the value can be written and read back as it is.
 // Values are Windows-1252 bytes.
+#include "config/IniFile.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 // The longest value the settings file gives back whole: 2047 stored
-// characters, six per plain character.
-inline constexpr std::size_t kMaxSettingLength = 341;
+// characters, six per plain character. The refusal's text names it.
+inline constexpr std::size_t kMaxSettingLength = IniFile::kMaxValueLength / 6;
+static_assert(kMaxSettingLength == 341, "the refusal's text says 341");
 
 // "true" and "false" in any letter case, or an integer (not 0 is true), as
 // the settings window converts the stored "init_test".

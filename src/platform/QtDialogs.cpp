@@ -40,8 +40,9 @@ QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode 
 
 }  // namespace
 
-std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& text, QWidget* parent) {
-    auto box = std::make_unique<QMessageBox>(icon, kCaption, QString(), QMessageBox::NoButton, parent);
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& text, QWidget* parent,
+                                            const QString& caption) {
+    auto box = std::make_unique<QMessageBox>(icon, caption, QString(), QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
     box->setText(WithLineBreaks(text));
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -67,14 +68,12 @@ QString QtDialogs::PromptPassword(const QString& title, const QString& prompt) {
 }
 
 bool QtDialogs::AskOkCancel(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, caption, QString(), QMessageBox::NoButton, QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.setText(WithLineBreaks(text));
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
-    box.exec();
-    return box.clickedButton() == ok;
+    const auto box = MakeMessageBox(QMessageBox::Warning, text, QApplication::activeWindow(), caption);
+    QAbstractButton* ok = box->buttons().constFirst();
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(qobject_cast<QPushButton*>(ok));
+    box->exec();
+    return box->clickedButton() == ok;
 }
 
 QString QtDialogs::OpenFileName(const FileDialogRequest& request) {

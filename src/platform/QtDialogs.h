@@ -6,10 +6,11 @@
 
 #include <memory>
 
-// A message box as ShowMessage and ShowError show it: caption "Quorvel", an
-// "OK" button, the text as plain text (never read as markup) with each CR LF
+// A message box as ShowMessage and ShowError show it: caption "Quorvel" (or
+// the one given, as for AskOkCancel), an "OK" button, the text as plain text (never read as markup) with each CR LF
 // or lone CR as a line break.
-std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& text, QWidget* parent);
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& text, QWidget* parent,
+                                            const QString& caption = QStringLiteral("Quorvel"));
 
 class QtDialogs final : public Dialogs {
 public:

@@ -19,7 +19,6 @@ public:
     // True when the entry exists and its Exec line is not empty.
     bool HasEntry() const;
 
-    const std::string& EntryPath() const { return entry_; }
 
 private:
     std::string folder_;

@@ -125,7 +125,7 @@ public:
     // the server acknowledged them. A stall is bounded by the low-speed
     // limit, and after the whole file by the linger and the reply wait.
     int OnDataSocket(curl_socket_t fd, curlsocktype purpose) {
-        if (purpose != CURLSOCKTYPE_ACCEPT && !dataPhase_) return CURL_SOCKOPT_OK;
+        if (purpose != CURLSOCKTYPE_ACCEPT && !upload_) return CURL_SOCKOPT_OK;
         if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kDataSendBuffer, sizeof kDataSendBuffer) != 0)
             return CURL_SOCKOPT_ERROR;
         dataSocket_ = fd;
@@ -172,7 +172,6 @@ public:
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
         upload_ = file.get();
         uploadLeft_ = st.st_size;
-        dataPhase_ = true;
         Perform(false);
         upload_ = nullptr;
     }
@@ -200,11 +199,10 @@ private:
     char error_[CURL_ERROR_SIZE] = {};
     std::string lastReply_;
     int linger_ = 0;
-    // Set once the control connection is up: every connection libcurl opens
-    // from then on (passive mode) is a data connection; an accepted one
-    // (active mode) always is.
-    bool dataPhase_ = false;
     curl_socket_t dataSocket_ = CURL_SOCKET_BAD;
+    // The file being stored, while the upload runs: a connection libcurl
+    // opens then (passive mode) gets the data connection's treatment, as an
+    // accepted one (active mode) always does.
     std::FILE* upload_ = nullptr;
     curl_off_t uploadLeft_ = 0;
 };

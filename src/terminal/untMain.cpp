@@ -179,11 +179,7 @@ void TForm1::FormCreate() {
     SaveGlobalVar();
     // The window shows only after this sending; an error ends FormCreate
     // here and is shown in the error box, and the start goes on.
-    if (GlobalVar.ExportFTP) {
-        NetworkWorker::Operation sending(services_.network, NetworkWorker::Kind::Terminal);
-        SendAndLogFailure([this] { return SendTrsnByFtp(); }, GlobalVar.PathTrsn, services_.errors.SystemLog(),
-                          "FTP sending at start-up");
-    }
+    SendOnItsOwn("FTP sending at start-up");
 }
 
 void TForm1::FormShow() {
@@ -307,16 +303,19 @@ bool TForm1::SendTrsnByFtp() {
         [&g = GlobalVar, &clock = services_.clock] { return ::SendTrsnByFtp(g, clock); });
 }
 
+void TForm1::SendOnItsOwn(std::string_view operation) {
+    if (!GlobalVar.ExportFTP) return;
+    NetworkWorker::Operation sending(services_.network, NetworkWorker::Kind::Terminal);
+    SendAndLogFailure([this] { return SendTrsnByFtp(); }, GlobalVar.PathTrsn, services_.errors.SystemLog(), operation);
+}
+
 void TForm1::timerExportFTPTimer() {
     // A tick during other network work sends once all of it has ended. The
     // six-hourly sending shows nothing: a failed one leaves the file for the
     // next and a line in the system log.
     services_.network.RunAfterCurrent(this, [this] {
         try {
-            NetworkWorker::Operation sending(services_.network, NetworkWorker::Kind::Terminal);
-            if (GlobalVar.ExportFTP)
-                SendAndLogFailure([this] { return SendTrsnByFtp(); }, GlobalVar.PathTrsn, services_.errors.SystemLog(),
-                                  "six-hourly FTP sending");
+            SendOnItsOwn("six-hourly FTP sending");
         } catch (const std::exception&) {
         }
     });
@@ -369,7 +368,6 @@ void TForm1::Impostazioni1Click() {
 }
 
 void TForm1::Badge1Click() {
-    // Until the badge list window is built there is no window to show.
     OpenProtectedArea(QStringLiteral("Area Badge"), services_.installation.BadgeAreaPasswordHash, badges_);
 }
 

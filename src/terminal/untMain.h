@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <string_view>
 
 class Dialogs;
 class ErrorDispatcher;
@@ -146,6 +147,9 @@ private:
     void FormShow();
     void FormClose();
     void edtCodDipChange();
+    // The terminal's own FTP sending when ExportFTP is on; a failure goes to
+    // the system log under `operation` and escapes.
+    void SendOnItsOwn(std::string_view operation);
     void timerExportFTPTimer();
     void EsportaFTPClick();
     void Visualizza1Click();
