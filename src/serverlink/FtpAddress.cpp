@@ -29,3 +29,14 @@ std::string FtpUrl(const std::string& host, long port, const std::string& path) 
     curl_free(text);
     return result;
 }
+
+void SetFtpLogin(CURL* h, const std::string& username, const std::string& password, bool passive,
+                 long timeoutSeconds) {
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_USERNAME, username.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
+    curl_easy_setopt(h, CURLOPT_FTPPORT, passive ? nullptr : "-");
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeoutSeconds);
+}

@@ -1,7 +1,20 @@
 #pragma once
-// The FTP server's address as the settings give it: a host name with or
-// without "ftp://", a port and a path.
+// The FTP server's address and login as the settings give them: a host name
+// with or without "ftp://", a port, a path, the time-out and the mode; shared
+// by the sending and the connection test.
+#include <curl/curl.h>
+
 #include <string>
+
+// The port and the time-out (seconds) to use: 21 and 30 when not positive.
+inline long FtpPort(long port) { return port > 0 ? port : 21; }
+inline long FtpTimeout(long seconds) { return seconds > 0 ? seconds : 30; }
+
+// What every FTP handle of the program sets alike: FTP only, no signals, the
+// login, active ("-": the address of the control connection) or passive
+// mode, and the time-out for the connection with its login and for each reply.
+void SetFtpLogin(CURL* handle, const std::string& username, const std::string& password, bool passive,
+                 long timeoutSeconds);
 
 // The host name without a leading "ftp://" (any case) and without trailing "/".
 std::string FtpHostName(std::string host);

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr long kDefaultPort = 21;
-constexpr long kDefaultTimeoutSeconds = 30;
 // The data connection's send buffer: what may still be on its way when
 // libcurl has handed over the file's last bytes. Even a slow line (16 KiB/s
 // at 128 kbit/s) carries it in well under a Timeout; the kernel doubles the
@@ -85,27 +83,20 @@ public:
     explicit FtpSession(const GlobalVar& g)
         : curl_(curl_easy_init(), &curl_easy_cleanup),
           host_(FtpHostName(g.Host)),
-          port_(g.Port > 0 ? g.Port : kDefaultPort) {
+          port_(FtpPort(g.Port)) {
         if (!curl_) throw FtpError("FTP client unavailable: out of memory");
-        const long timeout = g.Timeout > 0 ? g.Timeout : kDefaultTimeoutSeconds;
+        const long timeout = FtpTimeout(g.Timeout);
         CURL* h = curl_.get();
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        // Timeout bounds the connection, the login, each reply, the server's
+        // connecting back and a stalled transfer, never a transfer in progress.
+        SetFtpLogin(h, g.Username, g.Password, g.PassiveMode, timeout);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_);
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnReply);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &lastReply_);
-        curl_easy_setopt(h, CURLOPT_USERNAME, g.Username.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, g.Password.c_str());
         curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
         curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);  // a ".." in Dir goes to the server as stored
         curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
         curl_easy_setopt(h, CURLOPT_APPEND, 0L);
-        // Active: the server connects back to the address of the control connection.
-        curl_easy_setopt(h, CURLOPT_FTPPORT, g.PassiveMode ? nullptr : "-");
-        // Timeout bounds the connection, the login, each reply, the server's
-        // connecting back and a stalled transfer, never a transfer in progress.
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
-        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
         curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, timeout * 1000);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);

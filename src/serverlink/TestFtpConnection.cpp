@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr long kDefaultPort = 21;
-constexpr long kDefaultTimeoutSeconds = 30;
-
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
@@ -34,24 +31,18 @@ FtpTestResult TestFtpConnection(const std::string& host, int port, int timeoutSe
 
     std::string url;
     try {
-        url = FtpUrl(FtpHostName(host), port > 0 ? port : kDefaultPort, "/");
+        url = FtpUrl(FtpHostName(host), FtpPort(port), "/");
     } catch (const FtpError&) {
         return {-1, {}};
     }
-    const long timeout = timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds;
+    const long timeout = FtpTimeout(timeoutSeconds);
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_USERNAME, username.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
-    curl_easy_setopt(h, CURLOPT_FTPPORT, passive ? nullptr : "-");
+    SetFtpLogin(h, username, password, passive, timeout);  // the connection and the login
     // No CWD of libcurl's own: the only folder changes are the test's, and a
     // reused connection stays in the folder the previous step entered.
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);  // the connection and the login
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, timeout);
 
     if (curl_easy_perform(h) != CURLE_OK) return {-1, {}};
