@@ -29,16 +29,23 @@ std::string XdgBaseDir(const char* name, const char* belowHome) {
     return base;
 }
 
-// Creates every missing level of a folder path, private to the user.
-void MakeFolders(const std::string& path) {
+}  // namespace
+
+bool MakeFolders(const std::string& path) {
     for (std::size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            mkdir(path.substr(0, pos).c_str(), 0700);
-        }
+        if (pos == path.size() || path[pos] == '/') ::mkdir(path.substr(0, pos).c_str(), 0700);
     }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-}  // namespace
+std::string RunningProgramPath() {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+}
 
 std::string GetTempDirectory() {
     std::string dir = EnvOr("TMPDIR", "/tmp");

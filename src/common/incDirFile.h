@@ -3,6 +3,13 @@
 // failure comes back as a result.
 #include <string>
 
+// Creates every missing level of a folder path, private to the user (0700);
+// true when the path is a folder afterwards.
+bool MakeFolders(const std::string& path);
+
+// The full path of the running program (/proc/self/exe), or "" when unknown.
+std::string RunningProgramPath();
+
 // The system temporary folder ($TMPDIR or /tmp), always ending with "/".
 std::string GetTempDirectory();
 

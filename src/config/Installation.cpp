@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "common/cp1252.h"
+#include "common/incDirFile.h"
 #include "config/IniFile.h"
-#include "platform/LinuxStartupIntegration.h"
 
 namespace {
 

@@ -22,6 +22,3 @@ private:
     XdgAutostart autostart_;
     TaskScheduler& scheduler_;
 };
-
-// The full path of the running program (/proc/self/exe); empty when unknown.
-std::string RunningProgramPath();

@@ -16,15 +16,6 @@ namespace {
 // Characters that oblige the desktop-entry rules to quote an argument.
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
 
-// Creates the folder and its missing parents; true when it is a folder.
-bool MakeFolders(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
-    return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-}
-
 std::string EntryText(const std::string& programPath) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
