@@ -109,24 +109,57 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode
     return ReplaceFileWith(path, newFileMode, [bytes](int fd) { return WriteAll(fd, bytes); });
 }
 
+int OpenRegularFile(const std::string& path, int flags, struct stat* st) {
+    struct stat seen {};
+    if (::stat(path.c_str(), &seen) == 0) {
+        if (!S_ISREG(seen.st_mode)) {
+            errno = EINVAL;
+            return -1;
+        }
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    if (st) *st = seen;
+    return fd;
+}
+
+ReadResult ReadRegularFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    bool ok = true;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ok ? ReadResult::Read : ReadResult::Unreadable;
+}
+
 bool ReplaceFileWithCopy(const std::string& path, const std::string& source, mode_t newFileMode) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int in = OpenRegularFile(source, O_RDONLY);
     if (in < 0) return false;
-    struct stat st {};
-    const bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
-                    ReplaceFileWith(path, newFileMode, [in](int fd) { return CopyFileData(in, fd); });
+    const bool ok = ReplaceFileWith(path, newFileMode, [in](int fd) { return CopyFileData(in, fd); });
     ::close(in);
     return ok;
 }
 
 bool CopyFileNoReplace(const std::string& source, const std::string& target) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int in = OpenRegularFile(source, O_RDONLY);
     if (in < 0) return false;
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {
         ::close(in);

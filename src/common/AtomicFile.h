@@ -4,6 +4,7 @@
 // over the old file. Readers see the old file or the new one, never half.
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Replaces (or creates) the file with `bytes`. An existing file keeps its
@@ -24,6 +25,17 @@ bool CopyFileNoReplace(const std::string& source, const std::string& target);
 // its folder: regular files named ".<name>.XXXXXX" (six letters or digits),
 // owned by this user and not locked by a replacement still running.
 void RemoveStaleTemporaries(const std::string& path);
+
+// Opens `path` with `flags` (O_NONBLOCK and O_CLOEXEC added) only when it is a
+// regular file, or, with O_CREAT, missing: a folder, FIFO or device at the
+// path is never opened (a FIFO would block), and one put there between the
+// check and the open is refused after it. The descriptor, with its stat in
+// `st` when given; -1 with errno set (EINVAL: not a regular file).
+int OpenRegularFile(const std::string& path, int flags, struct stat* st = nullptr);
+
+// Reads the whole regular file at `path` into `bytes`.
+enum class ReadResult { Read, Missing, Unreadable };
+ReadResult ReadRegularFile(const std::string& path, std::string& bytes);
 
 // Writes all of `bytes` to a descriptor, retrying short writes.
 bool WriteAll(int fd, std::string_view bytes);

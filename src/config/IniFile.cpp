@@ -102,31 +102,6 @@ std::string Unquoted(const std::string& value) {
     return value;
 }
 
-// Reads the whole file. Only a regular file is opened (a FIFO would block).
-enum class ReadResult { Read, Missing, Unreadable };
-
-ReadResult ReadAll(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
-    if (!S_ISREG(st.st_mode)) return ReadResult::Unreadable;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buffer[8192];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return ok ? ReadResult::Read : ReadResult::Unreadable;
-}
-
 bool IsFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -163,7 +138,7 @@ IniFile::~IniFile() {
 const std::string& IniFile::Content() const {
     if (!content_) {
         std::string bytes;
-        unreadable_ = ReadAll(path_, bytes) == ReadResult::Unreadable;
+        unreadable_ = ReadRegularFile(path_, bytes) == ReadResult::Unreadable;
         content_ = std::move(bytes);
     }
     return *content_;

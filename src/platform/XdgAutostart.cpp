@@ -1,10 +1,7 @@
 #include "platform/XdgAutostart.h"
 
-#include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -25,10 +22,8 @@ std::string EntryText(const std::string& programPath) {
 
 // The whole file, or nothing when it cannot be read (a folder included).
 std::string ReadSmallFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    return ReadRegularFile(path, bytes) == ReadResult::Read ? bytes : std::string();
 }
 
 }  // namespace

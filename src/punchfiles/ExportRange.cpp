@@ -103,11 +103,10 @@ std::int32_t DateFieldNumber(std::string_view fieldText) {
 std::size_t ExportTrsnRange(const std::string& pathTrsn, const std::string& exportPath, std::int32_t first,
                             std::int32_t last) {
     TrsnLock lock(pathTrsn);
-    // O_NONBLOCK: a FIFO put in the file's place fails instead of blocking.
-    FileDescriptor in(::open(pathTrsn.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) Fail("Cannot read", pathTrsn);
-    if (!S_ISREG(st.st_mode)) throw std::runtime_error("Cannot read " + pathTrsn + ": not a file");
+    // A FIFO, folder or device in the file's place is never read.
+    FileDescriptor in(OpenRegularFile(pathTrsn, O_RDONLY));
+    if (in.get() < 0 && errno == EINVAL) throw std::runtime_error("Cannot read " + pathTrsn + ": not a file");
+    if (in.get() < 0) Fail("Cannot read", pathTrsn);
 
     ::unlink(exportPath.c_str());
     FileDescriptor out(::open(exportPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));

@@ -28,15 +28,10 @@ TrsnLock::~TrsnLock() {
 bool AppendTrsn(const std::string& pathTrsn, std::string_view line) {
     TrsnLock lock(pathTrsn);
     if (!IsFileWritable(pathTrsn)) return false;
-    // O_NONBLOCK: should a FIFO take the file's place meanwhile, the open
-    // fails instead of blocking; fstat then refuses anything but a file.
-    int fd = ::open(pathTrsn.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    // Should a FIFO or a folder take the file's place meanwhile, it is refused.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    const int fd = OpenRegularFile(pathTrsn, O_WRONLY | O_APPEND, &st);
+    if (fd < 0) return false;
     std::string record(line);
     record += "\r\n";
     const bool ok = WriteAll(fd, record) && ::fsync(fd) == 0;
