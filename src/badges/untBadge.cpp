@@ -7,67 +7,23 @@
 #include <unistd.h>
 
 #include "common/AtomicFile.h"
+#include "common/LineReader.h"
 #include "common/incDirFile.h"
 #include "common/incString.h"
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0) throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    }
-    ~Fd() { ::close(fd_); }
-    // Reads up to `size` bytes; 0 at the end of the file.
-    std::size_t Read(char* into, std::size_t size) {
-        while (true) {
-            ssize_t n = ::read(fd_, into, size);
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR) throw std::runtime_error(std::string("Read error. ") + std::strerror(errno));
-        }
-    }
-
-private:
-    int fd_;
-};
-
-// Feeds each line, without its LF (0x1A ending the file), to `onLine` until
-// it answers true. The line's text is what comes before its first CR. Reads in fixed chunks; a line longer
-// than the buffer grows it once, never per line.
+// Feeds each line of the file (see LineReader.h) to `onLine` until it answers
+// true; true when it did.
 template <class OnLine>
 bool ForEachLine(const std::string& path, OnLine onLine) {
-    Fd file(path);
-    std::vector<char> buffer(1 << 16);
-    std::size_t filled = 0;
-    bool atEnd = false;
-    while (true) {
-        if (!atEnd && filled < buffer.size()) {
-            std::size_t got = file.Read(buffer.data() + filled, buffer.size() - filled);
-            if (const void* eof = std::memchr(buffer.data() + filled, 0x1A, got)) {
-                got = static_cast<std::size_t>(static_cast<const char*>(eof) - (buffer.data() + filled));
-                atEnd = true;
-            }
-            if (got == 0) atEnd = true;
-            filled += got;
-        }
-        const char* data = buffer.data();
-        std::size_t start = 0;
-        while (start < filled) {
-            const void* lf = std::memchr(data + start, '\n', filled - start);
-            if (!lf && !atEnd) break;  // unfinished line: read more first
-            const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : filled;
-            if (onLine(std::string_view(data + start, end - start))) return true;
-            start = end + 1;
-        }
-        if (atEnd) return false;
-        // Keep the unfinished line at the front, or make room for a very long one.
-        if (start == 0 && filled == buffer.size()) {
-            buffer.resize(buffer.size() * 2);
-        } else {
-            std::memmove(buffer.data(), buffer.data() + start, filled - start);
-            filled -= start;
-        }
-    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    const LineScan scan = ForEachLine(fd, 1 << 16, onLine);
+    const int readError = errno;
+    ::close(fd);
+    if (scan == LineScan::ReadError) throw std::runtime_error(std::string("Read error. ") + std::strerror(readError));
+    return scan == LineScan::Stopped;
 }
 
 }  // namespace

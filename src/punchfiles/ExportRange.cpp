@@ -1,6 +1,7 @@
 #include "punchfiles/ExportRange.h"
 
 #include "common/AtomicFile.h"
+#include "common/LineReader.h"
 #include "config/StrToInt.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/incTime.h"
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -119,31 +119,11 @@ std::size_t ExportTrsnRange(const std::string& pathTrsn, const std::string& expo
         if (date >= first && date <= last) writer.Add(line, size);
     };
 
-    constexpr std::size_t kChunk = 1 << 20;
-    std::string buffer(kChunk, '\0');
-    std::size_t kept = 0;  // bytes of an unfinished line at the start of the buffer
-    bool ended = false;    // a 0x1A was read
-    while (!ended) {
-        if (kept == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than the buffer
-        ssize_t n = ::read(in.get(), buffer.data() + kept, buffer.size() - kept);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) Fail("Cannot read", pathTrsn);
-        if (n == 0) break;
-        std::size_t size = kept + static_cast<std::size_t>(n);
-        if (const void* eof = std::memchr(buffer.data() + kept, 0x1A, static_cast<std::size_t>(n))) {
-            size = static_cast<const char*>(eof) - buffer.data();
-            ended = true;
-        }
-        const char* start = buffer.data();
-        const char* end = buffer.data() + size;
-        while (const char* lf = static_cast<const char*>(std::memchr(start, '\n', end - start))) {
-            take(start, lf - start);
-            start = lf + 1;
-        }
-        kept = end - start;
-        std::memmove(buffer.data(), start, kept);
-    }
-    if (kept > 0) take(buffer.data(), kept);  // a last line without a line end
+    if (ForEachLine(in.get(), 1 << 20, [&](std::string_view line) {
+            take(line.data(), line.size());
+            return false;
+        }) == LineScan::ReadError)
+        Fail("Cannot read", pathTrsn);
     writer.Flush();
     if (!out.Close()) Fail("Unable to write to", exportPath);
     return writer.count();
