@@ -113,7 +113,7 @@ void TfrmBadge::BuildControls() {
 
 QWidget* TfrmBadge::BuildPanel() {
     GroupBox1 = Named(new QGroupBox(QStringLiteral("DATI DEL DIPENDENTE"), centralWidget()), "GroupBox1");
-    GroupBox1->setStyleSheet(QStringLiteral("QGroupBox::title { color: blue; }"));
+    BlueTitle(GroupBox1);
     auto* grid = new QGridLayout(GroupBox1);
     const auto field = [this, grid](int row, const char* labelName, const char* caption, const char* editName,
                                     QLabel*& label, QLineEdit*& edit) {

@@ -22,14 +22,14 @@ namespace {
 
 QGroupBox* Group(QWidget* parent, const char* name, const QString& title) {
     auto* box = Named(new QGroupBox(title, parent), name);
-    box->setStyleSheet(QStringLiteral("QGroupBox::title { color: blue; }"));
+    BlueTitle(box);
     return box;
 }
 
 // The text stands on the left of the box.
 QCheckBox* Check(QWidget* parent, const char* name, const QString& text) {
     auto* box = Named(new QCheckBox(text, parent), name);
-    box->setLayoutDirection(Qt::RightToLeft);
+    TextOnLeft(box);
     return box;
 }
 
@@ -55,11 +55,6 @@ QComboBox* List(QWidget* parent, const char* name, const QStringList& items) {
     return list;
 }
 
-// An index outside the items selects none.
-void SelectItem(QComboBox* list, int index) {
-    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
-    if (list->currentIndex() < 0) list->setEditText(QString());
-}
 
 // The item whose text the list shows, -1 when there is none.
 int ItemIndex(const QComboBox* list) {

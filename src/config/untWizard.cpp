@@ -63,7 +63,7 @@ TfrmWizard::TfrmWizard(TfrmWizardServices services, QWidget* parent)
 
 QGroupBox* TfrmWizard::Page(const char* name, const QString& title) {
     auto* page = Named(new QGroupBox(title, this), name);
-    page->setStyleSheet(QStringLiteral("QGroupBox::title { color: blue; }"));
+    BlueTitle(page);
     page->setFixedSize(kPageWidth, kPageHeight);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(8, 8, 8, 8);
@@ -146,7 +146,7 @@ void TfrmWizard::BuildPage4() {
     auto* column = static_cast<QVBoxLayout*>(gb4->layout());
     chkCheckBadge =
         Named(new QCheckBox(QStringLiteral("Esegui controllo di validità del badge immesso"), gb4), "chkCheckBadge");
-    chkCheckBadge->setLayoutDirection(Qt::RightToLeft);  // the text on the left of the box
+    TextOnLeft(chkCheckBadge);
     chkCheckBadge->setToolTip(
         QStringLiteral("Se non spuntato, sarà possibile timbrare con qualsiasi numero di badge venga immesso"));
     Button5 = Named(new QPushButton(QStringLiteral("Imposta i badge validi"), gb4), "Button5");
@@ -242,8 +242,7 @@ WizardAnswers TfrmWizard::Answers() const {
 void TfrmWizard::ShowAnswers(const WizardAnswers& answers) {
     edtSeriale->setText(FromCp1252(answers.Seriale));
     // A stored mode outside the list selects none.
-    cmbModalita->setCurrentIndex(answers.Modalita >= 0 && answers.Modalita < cmbModalita->count() ? answers.Modalita
-                                                                                                  : -1);
+    SelectItem(cmbModalita, answers.Modalita);
     chkCheckBadge->setChecked(answers.CheckBadge);
     edtDatabase->setText(FromCp1252(answers.Database));
     edtFTPDir->setText(FromCp1252(answers.Dir));

@@ -1,8 +1,12 @@
 #pragma once
 // Small helpers every window shares: the Tahoma font of the texts, naming a
-// control after its member (tests find it by that name) and the place every
-// window puts itself on the screen.
+// control after its member (tests find it by that name), the place every
+// window puts itself on the screen, and the looks and ways the windows'
+// group boxes, check boxes and drop-down lists share.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
+#include <QGroupBox>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -27,3 +31,16 @@ Object* Named(Object* object, const char* name) {
 // Windows place themselves at left 200, top 100 of the screen.
 inline constexpr QPoint kWindowPlace{200, 100};
 inline void PlaceWindow(QWidget* window) { window->move(kWindowPlace); }
+
+// Group box captions are blue.
+inline void BlueTitle(QGroupBox* box) { box->setStyleSheet(QStringLiteral("QGroupBox::title { color: blue; }")); }
+
+// The check box's text stands on the left of the box.
+inline void TextOnLeft(QCheckBox* box) { box->setLayoutDirection(Qt::RightToLeft); }
+
+// Selects the item at `index`; an index outside the items selects none (and
+// an editable list shows no text).
+inline void SelectItem(QComboBox* list, int index) {
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+    if (list->currentIndex() < 0 && list->isEditable()) list->setEditText(QString());
+}
