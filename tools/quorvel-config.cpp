@@ -13,6 +13,7 @@
 #include "common/incDirFile.h"
 #include "common/incString.h"
 #include "config/CryptingIni.h"
+#include "config/GlobalVar.h"
 #include "config/SettingsCheck.h"
 
 #include <exception>
@@ -84,10 +85,9 @@ int Run(const std::vector<std::string>& args) {
     const bool known = (command == "list" && rest.empty()) || (command == "get" && rest.size() == 2) ||
                        (command == "set" && rest.size() == 3);
     if (!known) throw WrongArguments();
-    if (path.empty()) path = GetUserDataDir() + "/setup.ini";
+    if (path.empty()) path = SetupIniIn(GetUserDataDir());
 
-    TCryptingIni ini(path);
-    ini.SetKey(kCryptingIniKey);
+    SettingsFile ini(path);
 
     if (command == "list") {
         RequireFile(path);

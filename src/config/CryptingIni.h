@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "config/IniFile.h"
 
@@ -46,4 +47,10 @@ private:
     std::uint16_t key_ = 0;
     Coder encode_ = nullptr;
     Coder decode_ = nullptr;
+};
+
+// setup.ini opened as every user of it opens it: with kCryptingIniKey.
+class SettingsFile : public TCryptingIni {
+public:
+    explicit SettingsFile(std::string path) : TCryptingIni(std::move(path)) { SetKey(kCryptingIniKey); }
 };

@@ -8,23 +8,21 @@
 #include "config/Installation.h"
 #include "platform/StartupIntegration.h"
 
-void CreateSettingsFileIfMissing(const std::string& path) {
+std::string SetupIniIn(const std::string& dir) { return dir + "/setup.ini"; }
+
+void UseUserSettingsFile(GlobalVar& g) {
+    g.DirIni = GetUserDataDir();
+    g.PathIni = SetupIniIn(g.DirIni);
     // O_EXCL so that a file written meanwhile is never emptied.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(g.PathIni.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
 }
 
 void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation) {
-    const std::string dataDir = GetUserDataDir();
-    g.DirIni = dataDir;
-    g.PathIni = g.DirIni + "/setup.ini";
-    // Settings are always loaded from the per-user file; DirIni/PathIni read
-    // below only say where SaveGlobalVar writes.
-    const std::string path = g.PathIni;
-    CreateSettingsFileIfMissing(path);  // failure: the reads give defaults
-
-    TCryptingIni ini(path);
-    ini.SetKey(kCryptingIniKey);
+    UseUserSettingsFile(g);
+    const std::string dataDir = g.DirIni;
+    // DirIni/PathIni read below only say where SaveGlobalVar writes.
+    SettingsFile ini(g.PathIni);
 
     g.PrimoAvvio = ini.ReadBool("Generale", "PrimoAvvio", true);
     g.Seriale = ini.ReadString("Generale", "Seriale", "");
@@ -41,7 +39,7 @@ void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation) {
     g.ScartoUscita = ini.ReadInteger("Timbrature", "ScartoUscita", 0);
 
     g.DirIni = ini.ReadString("FILE", "DirIni", dataDir);
-    g.PathIni = ini.ReadString("FILE", "PathIni", dataDir + "/setup.ini");
+    g.PathIni = ini.ReadString("FILE", "PathIni", SetupIniIn(dataDir));
     g.DirTrsn = ini.ReadString("FILE", "DirTrsn", dataDir);
     g.PathTrsn = ini.ReadString("FILE", "PathTrsn", dataDir + "/transactions.txt");
     g.DirBadge = ini.ReadString("FILE", "DirBadge", dataDir);
@@ -69,8 +67,7 @@ void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation) {
 }
 
 void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup) {
-    TCryptingIni ini(g.PathIni);
-    ini.SetKey(kCryptingIniKey);
+    SettingsFile ini(g.PathIni);
 
     ini.WriteBool("Generale", "PrimoAvvio", g.PrimoAvvio);
     ini.WriteString("Generale", "Seriale", g.Seriale);

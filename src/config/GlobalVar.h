@@ -48,10 +48,14 @@ struct GlobalVar {
     bool SendTrsn = false;
 };
 
-// Creates an empty setup.ini, private to the user (it will hold the FTP
-// password), unless something exists at the path; a failure is left to the
-// reads and writes that follow.
-void CreateSettingsFileIfMissing(const std::string& path);
+// The settings file of a folder: dir + "/setup.ini".
+std::string SetupIniIn(const std::string& dir);
+
+// Points DirIni and PathIni at the per-user setup.ini and creates it empty,
+// private to the user (it will hold the FTP password), unless something
+// exists there; a failure is left to the reads and writes that follow. The
+// settings are always read from this file.
+void UseUserSettingsFile(GlobalVar& g);
 
 // Reads the per-user setup.ini (created empty when missing, read once) into
 // the record, key by key in the record's order. A malformed entry throws; the

@@ -1,6 +1,7 @@
 #include "config/SettingsForm.h"
 
 #include "config/CryptingIni.h"
+#include "config/GlobalVar.h"
 #include "config/SettingsCheck.h"
 #include "config/StrToInt.h"
 
@@ -59,14 +60,10 @@ constexpr std::size_t kInitTestAfter = 5;
 
 std::string ReadInitTest(const TCryptingIni& ini) { return ini.ReadString("Generale", "init_test", "false"); }
 
-// setup.ini, opened with the key as every user of it opens it.
-struct SettingsFile : TCryptingIni {
-    explicit SettingsFile(const std::string& path) : TCryptingIni(path) { SetKey(kCryptingIniKey); }
-};
 
 }  // namespace
 
-std::string SettingsFormTarget(const SettingsForm& form) { return form.DirIni + "/setup.ini"; }
+std::string SettingsFormTarget(const SettingsForm& form) { return SetupIniIn(form.DirIni); }
 
 std::optional<std::string> CheckSettingsForm(const SettingsForm& form) {
     const std::string target = SettingsFormTarget(form);
@@ -101,7 +98,7 @@ bool WriteSettingsForm(const SettingsForm& form) {
 }
 
 void EnablePrimoAvvio(const std::string& dirIni) {
-    SettingsFile ini(dirIni + "/setup.ini");
+    SettingsFile ini(SetupIniIn(dirIni));
     ini.WriteBool("Generale", "PrimoAvvio", true);
     ini.UpdateFile();
 }

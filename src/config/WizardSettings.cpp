@@ -1,17 +1,12 @@
 #include "config/WizardSettings.h"
 
-#include "common/incDirFile.h"
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/SettingsCheck.h"
 
 void ReadWizardSettings(GlobalVar& g, WizardAnswers& answers) {
-    g.DirIni = GetUserDataDir();
-    g.PathIni = g.DirIni + "/setup.ini";
-    CreateSettingsFileIfMissing(g.PathIni);
-
-    TCryptingIni ini(g.PathIni);
-    ini.SetKey(kCryptingIniKey);
+    UseUserSettingsFile(g);
+    SettingsFile ini(g.PathIni);
     g.PrimoAvvio = ini.ReadBool("Generale", "PrimoAvvio", true);
     g.AutoRun = ini.ReadBool("Generale", "AutoRun", true);
     answers.Seriale = ini.ReadString("Generale", "Seriale", "");
@@ -31,8 +26,7 @@ std::optional<std::string> CheckWizardAnswers(const WizardAnswers& answers) {
 }
 
 void WriteWizardAnswers(GlobalVar& g, const WizardAnswers& answers) {
-    TCryptingIni ini(g.PathIni);
-    ini.SetKey(kCryptingIniKey);
+    SettingsFile ini(g.PathIni);
     ini.WriteBool("Generale", "PrimoAvvio", false);
     ini.WriteString("Generale", "Seriale", answers.Seriale);
     ini.WriteInteger("Generale", "Modalita", answers.Modalita);
