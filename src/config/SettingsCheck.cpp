@@ -32,8 +32,7 @@ constexpr std::array<KnownKey, 14> kTypedKeys{{
     {"Task", "SendTrsn", SettingKind::Boolean},
 }};
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-std::string NotABoolean(std::string_view text) { return Quoted(text) + " is not a valid boolean value"; }
+std::string NotABoolean(std::string_view text) { return "'" + std::string(text) + "' is not a valid boolean value"; }
 
 bool IsControl(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -64,13 +63,11 @@ std::optional<std::string> CheckSettingText(std::string_view name, std::string_v
 
 std::optional<std::string> CheckSettingInteger(std::string_view value) {
     if (TryStrToInt(value)) return std::nullopt;
-    return Quoted(value) + " is not a valid integer value";
+    return NotAnInteger(value);
 }
 
 std::optional<std::string> CheckSettingBoolean(std::string_view value) {
-    std::string text(value);
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text = "$" + text.substr(2);
-    if (TryStrToInt(text)) return std::nullopt;
+    if (TryStoredInt(value)) return std::nullopt;
     return NotABoolean(value);
 }
 

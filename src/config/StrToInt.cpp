@@ -42,5 +42,13 @@ std::optional<std::int32_t> TryStrToInt(std::string_view text) {
 
 std::int32_t StrToInt(std::string_view text) {
     if (auto value = TryStrToInt(text)) return *value;
-    throw std::runtime_error("'" + std::string(text) + "' is not a valid integer value");
+    throw std::runtime_error(NotAnInteger(text));
+}
+
+std::string NotAnInteger(std::string_view text) { return "'" + std::string(text) + "' is not a valid integer value"; }
+
+std::optional<std::int32_t> TryStoredInt(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return TryStrToInt("$" + std::string(text.substr(2)));
+    return TryStrToInt(text);
 }
