@@ -27,12 +27,6 @@ BadgeEdit Save(const BadgeGrid& grid, const std::string& pathBadge) {
 
 }  // namespace
 
-std::string UpperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 BadgeEdit InsertBadge(BadgeGrid& grid, const std::string& pathBadge, const BadgeFields& fields) {
     if (!IsFileWritable(pathBadge)) return BadgeEdit::FileNotUsable;
     if (const BadgeEdit listed = LookUp(pathBadge, fields.code); listed != BadgeEdit::Done) return listed;

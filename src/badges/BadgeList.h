@@ -3,6 +3,7 @@
 // insert, modify and delete of one badge, clearing the list, and the texts it
 // shows for each. Texts are Windows-1252 bytes; the grid is the window's.
 #include "badges/untBadge.h"
+#include "common/incString.h"  // UpperAscii: the fields are stored upper-cased
 
 #include <string>
 
@@ -13,9 +14,6 @@ struct BadgeFields {
     std::string firstName;
 };
 
-// The letters a to z made upper case; every other byte (accented letters
-// included) stays as it is.
-std::string UpperAscii(std::string text);
 
 enum class BadgeEdit {
     Done,           // the grid was changed and saved

@@ -36,10 +36,14 @@ int CountChar(std::string_view text, char c) {
     return static_cast<int>(std::count(text.begin(), text.end(), c));
 }
 
+std::string UpperAscii(std::string text) {
+    for (char& c : text) c = AsciiUpper(c);
+    return text;
+}
+
 bool SameText(std::string_view a, std::string_view b) {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
 std::string HexByte(unsigned char byte) {

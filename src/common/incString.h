@@ -17,6 +17,13 @@ int SplitString(TStrArray& pieces, std::string_view separator, std::string_view 
 // How many times the character occurs in the text (case counts).
 int CountChar(std::string_view text, char c);
 
+// The letters A to Z (a to z) in the other case; every other byte (accented
+// letters included) stays as it is.
+inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The text with a to z made upper case.
+std::string UpperAscii(std::string text);
+
 // Equal texts when ASCII letter case is ignored (section and key names,
 // placeholders).
 bool SameText(std::string_view a, std::string_view b);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/cp1252.h"
+#include "common/incString.h"
 #include "serverlink/untHTTP.h"
 
 namespace {
@@ -22,8 +23,6 @@ namespace {
 bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The index just after the ">" that ends a tag whose name ends at `i`, or
 // npos when the text ends first. Quoted attribute values may hold ">".
