@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "Hermetic.h"
+#include "WindowFakes.h"
 #include "common/incDirFile.h"
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
@@ -18,13 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct RecordingStartup : StartupIntegration {
-    std::vector<std::string> calls;
-    void SetAutoRun(bool enabled) override { calls.push_back("SetAutoRun(" + std::to_string(enabled) + ")"); }
-    void SetSendTasks(bool enabled) override { calls.push_back("SetSendTasks(" + std::to_string(enabled) + ")"); }
-    bool HasAutoRunEntry() override { return false; }
-};
 
 InstallationSettings TestInstallation() {
     InstallationSettings s;
@@ -104,7 +98,7 @@ TEST(GlobalVar, FirstStartWritesEveryKeyWithItsDefaultScrambled) {
 
     RecordingStartup startup;
     SaveGlobalVar(g, startup);
-    EXPECT_EQ(startup.calls, (std::vector<std::string>{"SetAutoRun(1)", "SetSendTasks(0)"}));
+    EXPECT_EQ(startup.applied, (std::vector<std::string>{"SetAutoRun(1)", "SetSendTasks(0)"}));
 
     const std::string data = DataDir();
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> expected = {
@@ -171,7 +165,7 @@ TEST(GlobalVar, ChangedValuesSurviveSaveAndLoad) {
     g.Seriale = "T\xE9" "01";  // Windows-1252 e-acute
     RecordingStartup startup;
     SaveGlobalVar(g, startup);
-    EXPECT_EQ(startup.calls, (std::vector<std::string>{"SetAutoRun(0)", "SetSendTasks(1)"}));
+    EXPECT_EQ(startup.applied, (std::vector<std::string>{"SetAutoRun(0)", "SetSendTasks(1)"}));
 
     GlobalVar back;
     back.CheckBadge = true;
@@ -198,7 +192,7 @@ TEST(GlobalVar, ASaveOfUnchangedSettingsReplacesNothing) {
     RecordingStartup startup;
     SaveGlobalVar(g, startup);
     EXPECT_EQ(inode(), before);
-    EXPECT_EQ(startup.calls, (std::vector<std::string>{"SetAutoRun(1)", "SetSendTasks(0)"}));
+    EXPECT_EQ(startup.applied, (std::vector<std::string>{"SetAutoRun(1)", "SetSendTasks(0)"}));
 
     g.Seriale = "T02";
     SaveGlobalVar(g, startup);
@@ -264,7 +258,7 @@ TEST(GlobalVar, SaveIntoAMissingFolderFailsBeforeAnySystemChange) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + g.PathIni);
     }
-    EXPECT_TRUE(startup.calls.empty());
+    EXPECT_TRUE(startup.applied.empty());
     EXPECT_FALSE(fs::exists(GetTempDirectory() + "missing"));
     EXPECT_EQ(ReadFileBytes(SetupIni()), before);
 }
@@ -330,7 +324,7 @@ TEST(GlobalVar, AKilledSaveLeavesAllOldOrAllNewSettings) {
                 for (int i = 0; i < 100000; ++i) {  // bounded, should the parent die
                     SaveGlobalVar(i % 2 == 0 ? a : b, ignored);
                     if (i == 0) ::close(ready[1]);
-                    ignored.calls.clear();
+                    ignored.applied.clear();
                 }
             } catch (...) {
                 ::_exit(2);

@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "Hermetic.h"
+#include "WindowFakes.h"
 #include "common/incDirFile.h"
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
-#include "platform/StartupIntegration.h"
+#include "platform/RunProgram.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,36 +23,13 @@ struct Result {
 
 // Runs a tool in the test's environment with the given standard input.
 Result RunTool(const char* program, const std::vector<std::string>& args, const std::string& input = "") {
-    const std::string dir = GetTempDirectory();
-    WriteFileBytes(dir + "stdin.txt", input);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (dir + "stdin.txt").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir + "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir + "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(program)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    Result r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = ReadFileBytes(dir + "stdout.txt");
-    r.err = ReadFileBytes(dir + "stderr.txt");
-    return r;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProgramResult p = RunProgram(argv, input);
+    return {p.exitStatus, p.out, p.err};
 }
 
 Result Config(const std::vector<std::string>& args) { return RunTool(QUORVEL_CONFIG_TOOL, args); }
-
-struct NoStartup : StartupIntegration {
-    void SetAutoRun(bool) override {}
-    void SetSendTasks(bool) override {}
-    bool HasAutoRunEntry() override { return false; }
-};
 
 std::string SetupIni() { return GetUserDataDir() + "/setup.ini"; }
 

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "Hermetic.h"
 #include "LocalFtpServer.h"
+#include "WindowFakes.h"
 
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
@@ -24,12 +25,6 @@ namespace {
 const char kUser[] = "clock";
 const char kPassword[] = "secret";
 const char kPunches[] = "20261214,080709,1,000,42,00,0,1,000123,00-1A-2B-3C-4D-5E\r\n";
-
-struct NoStartup final : StartupIntegration {
-    void SetAutoRun(bool) override {}
-    void SetSendTasks(bool) override {}
-    bool HasAutoRunEntry() override { return false; }
-};
 
 class OneTerminalTest : public testing::Test {
 protected:

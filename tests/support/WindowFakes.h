@@ -14,6 +14,14 @@ public:
     TDateTime Now() const override { return EncodeDateTime({2024, 3, 5, 8, 7, 42, 0}); }
 };
 
+// Changes nothing in the system.
+class NoStartup final : public StartupIntegration {
+public:
+    void SetAutoRun(bool) override {}
+    void SetSendTasks(bool) override {}
+    bool HasAutoRunEntry() override { return false; }
+};
+
 // Records what the program asks of the system: "SetAutoRun(1)",
 // "SetSendTasks(0)", in order. autoRunEntry is what HasAutoRunEntry answers.
 class RecordingStartup final : public StartupIntegration {
