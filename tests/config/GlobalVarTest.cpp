@@ -37,12 +37,6 @@ const char* const kOnlineMessage =
 
 std::string Fixture(const std::string& name) { return std::string(QUORVEL_CONFIG_FIXTURES) + "/" + name; }
 
-std::vector<std::string> FolderEntries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    return names;
-}
-
 // A record in which every field differs from its default, saved to pathIni.
 GlobalVar NonDefaultSettings(const std::string& pathIni) {
     GlobalVar g;
@@ -184,10 +178,7 @@ TEST(GlobalVar, ChangedValuesSurviveSaveAndLoad) {
 // replaces it, and the system settings are applied either way.
 TEST(GlobalVar, ASaveOfUnchangedSettingsReplacesNothing) {
     GlobalVar g = FirstStart();
-    const auto inode = [] {
-        struct stat st {};
-        return ::stat(SetupIni().c_str(), &st) == 0 ? st.st_ino : 0;
-    };
+    const auto inode = [] { return InodeOf(SetupIni()); };
     const auto before = inode();
     RecordingStartup startup;
     SaveGlobalVar(g, startup);

@@ -21,17 +21,6 @@ unsigned ModeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-ino_t InodeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-std::vector<std::string> FolderEntries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    return names;
-}
-
 }  // namespace
 
 // Reads as the Windows profile functions read; the first rows are where an
@@ -211,7 +200,7 @@ TEST(IniFile, FailedWritesThrowAndChangeNothing) {
 TEST(IniFile, WritesAreCollectedAndReplaceTheFileOnce) {
     const std::string path = GetTempDirectory() + "setup.ini";
     WriteFileBytes(path, "[S]\r\nK=old\r\n");
-    const ino_t inode = InodeOf(path);
+    const auto inode = InodeOf(path);
     {
         IniFile ini(path);
         ini.WriteString("S", "K", "new");
@@ -231,7 +220,7 @@ TEST(IniFile, WritesAreCollectedAndReplaceTheFileOnce) {
     EXPECT_EQ(ReadFileBytes(path), "[S]\r\nK=moved\r\n[T]\r\nJ=j\r\n");  // by the destructor
 
     // An object that only read never replaces the file.
-    const ino_t before = InodeOf(path);
+    const auto before = InodeOf(path);
     EXPECT_EQ(IniFile(path).ReadString("S", "K", ""), "moved");
     EXPECT_EQ(InodeOf(path), before);
 }

@@ -60,10 +60,6 @@ protected:
         for (pid_t pid : started_) KillChild(pid);
     }
 
-    static std::string MakeFolder(const std::string& path) {
-        fs::create_directories(path);
-        return path;
-    }
     void Save() {
         NoStartup none;
         SaveGlobalVar(g_, none);

@@ -30,11 +30,6 @@ struct RecordingScheduler final : TaskScheduler {
 std::string AutostartFolder() { return GetUserConfigDir() + "/autostart"; }
 std::string EntryFile() { return AutostartFolder() + "/Quorvel.desktop"; }
 
-ino_t Inode(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 // The message of what `action` throws; empty when it throws nothing.
 template <typename F>
 std::string Thrown(F action) {
@@ -79,9 +74,9 @@ TEST(Autostart, TrueWritesOneEntryWithTheCurrentPathFalseRemovesIt) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 
     // True again: the same entry, not even rewritten.
-    const ino_t before = Inode(EntryFile());
+    const auto before = InodeOf(EntryFile());
     autostart.Set(true);
-    EXPECT_EQ(Inode(EntryFile()), before);
+    EXPECT_EQ(InodeOf(EntryFile()), before);
     EXPECT_EQ(ReadFileBytes(EntryFile()), expected);
 
     // A program that moved: still one entry, with the new path.

@@ -104,10 +104,6 @@ protected:
         g.PathTrsn = g.DirTrsn + "/transactions.txt";
     }
 
-    static std::string MakeFolder(const std::string& path) {
-        fs::create_directories(path);
-        return path;
-    }
     std::string Backup(const std::string& name) const { return g.DirTrsn + "/backup/" + name; }
 
     std::string root_;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class HermeticEnv {
 public:
@@ -28,3 +29,9 @@ private:
 // Small file helpers for tests.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The names in a folder, in the order the system lists them.
+std::vector<std::string> FolderEntries(const std::string& dir);
+// The inode of the file (0 when there is none): a replaced file gets a new one.
+unsigned long InodeOf(const std::string& path);
+// Creates the folder and its parents; the path.
+std::string MakeFolder(const std::string& path);
