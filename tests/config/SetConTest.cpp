@@ -3,6 +3,7 @@
 
 #include "LocalFtpServer.h"
 #include "LocalHttpServer.h"
+#include "StoredSettings.h"
 #include "WindowFixture.h"
 
 #include "common/QtText.h"
@@ -30,12 +31,8 @@ namespace {
 
 // Every entry of a scrambled file, plain: "Section/Key" -> value.
 std::map<std::string, std::string> Entries(const std::string& path) {
-    TCryptingIni ini(path);
-    ini.SetKey(kCryptingIniKey);
     std::map<std::string, std::string> entries;
-    for (const std::string& section : ini.ReadSections())
-        for (const std::string& key : ini.ReadSectionKeys(section))
-            entries[section + "/" + key] = ini.ReadString(section, key, "");
+    for (auto& [name, value] : StoredEntries(path)) entries[name] = value;
     return entries;
 }
 

@@ -1,6 +1,7 @@
 #include "config/SettingsCheck.h"
 
 #include "Hermetic.h"
+#include "StoredSettings.h"
 
 #include "common/incDirFile.h"
 #include "config/CryptingIni.h"
@@ -54,12 +55,8 @@ SettingsForm ValidForm() {
 
 // "Key=plain value" lines of a scrambled file, in the file's order.
 std::vector<std::string> PlainEntries(const std::string& path) {
-    TCryptingIni ini(path);
-    ini.SetKey(kCryptingIniKey);
     std::vector<std::string> entries;
-    for (const std::string& section : ini.ReadSections())
-        for (const std::string& key : ini.ReadSectionKeys(section))
-            entries.push_back(section + "/" + key + "=" + ini.ReadString(section, key, ""));
+    for (const auto& [name, value] : StoredEntries(path)) entries.push_back(name + "=" + value);
     return entries;
 }
 

@@ -1,6 +1,7 @@
 // The first-run wizard driven through its real widgets, offscreen.
 #include "config/untWizard.h"
 
+#include "StoredSettings.h"
 #include "WindowFixture.h"
 
 #include "config/CryptingIni.h"
@@ -15,17 +16,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-// One plain value of the per-user setup.ini, or "<missing>".
-std::string Stored(const std::string& path, const char* section, const char* key) {
-    TCryptingIni ini(path);
-    ini.SetKey(kCryptingIniKey);
-    return ini.ReadString(section, key, "<missing>");
-}
-
-}  // namespace
 
 class untWizardTest : public QObject, WindowFixture {
     Q_OBJECT
@@ -66,7 +56,7 @@ class untWizardTest : public QObject, WindowFixture {
             if (Control<QGroupBox>(page)->isVisible()) shown << page;
         return shown;
     }
-    std::string Stored(const char* section, const char* key) { return ::Stored(SetupIni(), section, key); }
+    std::string Stored(const char* section, const char* key) { return StoredValue(SetupIni(), section, key); }
 
 private slots:
     void init() {

@@ -6,6 +6,7 @@
 // installation settings that point at 127.0.0.1 only.
 #include "ChildProcess.h"
 #include "Hermetic.h"
+#include "StoredSettings.h"
 
 #include "config/CryptingIni.h"
 #include "platform/RunProgram.h"
@@ -99,9 +100,7 @@ protected:
     }
 
     std::string Stored(const char* section, const char* key) {
-        TCryptingIni ini(std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvel/setup.ini");
-        ini.SetKey(kCryptingIniKey);
-        return ini.ReadString(section, key, "<missing>");
+        return StoredValue(std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvel/setup.ini", section, key);
     }
 
     std::string root_, bin_, display_;
