@@ -12,30 +12,13 @@
 #include <chrono>
 
 #include "common/AtomicFile.h"
+#include "common/UniqueFd.h"
 
 extern char** environ;
 
 namespace {
 
-// A descriptor closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    void Close() { Reset(); }
-
-private:
-    int fd_;
-};
-
-bool MakePipe(Fd& read, Fd& write) {
+bool MakePipe(UniqueFd& read, UniqueFd& write) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     read.Reset(fds[0]);
@@ -79,9 +62,9 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
 
     // The input waits in an anonymous file: the program reads it at its own
     // pace, and a program that stops reading early cannot block us.
-    Fd in(::memfd_create("quorvel-input", MFD_CLOEXEC));
+    UniqueFd in(::memfd_create("quorvel-input", MFD_CLOEXEC));
     if (in.get() < 0 || !WriteAll(in.get(), input) || ::lseek(in.get(), 0, SEEK_SET) != 0) return result;
-    Fd outRead, outWrite, errRead, errWrite;
+    UniqueFd outRead, outWrite, errRead, errWrite;
     if (!MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite)) return result;
 
     posix_spawn_file_actions_t actions;

@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/LineReader.h"
+#include "common/UniqueFd.h"
 #include "config/StrToInt.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/incTime.h"
@@ -26,26 +27,6 @@ std::int32_t LineDate(const char* line, std::size_t size) {
     }
     return value;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; false when the close reports an error (a delayed write).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
     throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
@@ -104,12 +85,12 @@ std::size_t ExportTrsnRange(const std::string& pathTrsn, const std::string& expo
                             std::int32_t last) {
     TrsnLock lock(pathTrsn);
     // A FIFO, folder or device in the file's place is never read.
-    FileDescriptor in(OpenRegularFile(pathTrsn, O_RDONLY));
+    UniqueFd in(OpenRegularFile(pathTrsn, O_RDONLY));
     if (in.get() < 0 && errno == EINVAL) throw std::runtime_error("Cannot read " + pathTrsn + ": not a file");
     if (in.get() < 0) Fail("Cannot read", pathTrsn);
 
     ::unlink(exportPath.c_str());
-    FileDescriptor out(::open(exportPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd out(::open(exportPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0) Fail("Unable to write to", exportPath);
     LineWriter writer(out.get(), exportPath);
 
