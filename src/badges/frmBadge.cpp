@@ -64,8 +64,6 @@ TfrmBadge::TfrmBadge(TfrmBadgeServices services, QWidget* parent)
     : QMainWindow(parent), services_(services), model_(new BadgeGridModel(this)) {
     setObjectName(QStringLiteral("frmBadge"));
     setWindowTitle(QStringLiteral("Quorvel - Lista badge"));
-    // Closing only hides it; the main window or the wizard stays.
-    setAttribute(Qt::WA_QuitOnClose, false);
     BuildControls();
     BuildMenu();
     Guarded(services_.errors, [this] { FormCreate(); });

@@ -41,8 +41,6 @@ TfrmImpCon::TfrmImpCon(TfrmImpConServices services, QWidget* parent)
     : QWidget(parent, Qt::Window), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmImpCon"));
     setWindowTitle(QStringLiteral("Quorvel - Impostazioni"));
-    // Closing only hides it; the main window comes back.
-    setAttribute(Qt::WA_QuitOnClose, false);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(15, 15, 15, 15);

@@ -45,7 +45,6 @@ TfrmExport::TfrmExport(TfrmExportServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmExport"));
     setWindowTitle(QStringLiteral("Esporta Timbrature"));
-    setAttribute(Qt::WA_QuitOnClose, false);
     BuildControls();
     Guarded(services_.errors, [this] { FormCreate(); });
     // From here on, an error that escapes a handler anywhere in the program

@@ -4,6 +4,7 @@
 #include "config/Installation.h"
 #include "config/SetCon.h"
 #include "config/untWizard.h"
+#include "platform/ApplicationSetup.h"
 #include "platform/CrontabScheduler.h"
 #include "platform/DesktopFileManager.h"
 #include "platform/ErrorDispatcher.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     // The title names the per-user data folder too. No display name: Qt would
     // append it to every window caption that does not already end with it.
     QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
+    // The program ends only when the main window closes or the wizard ends it.
+    if (!SetUpApplication(app)) std::cerr << "quorvel: Qt's Italian translations (qtbase_it.qm) not found\n";
 
     QtDialogs dialogs;
     ErrorDispatcher errors(dialogs, *systemLog);
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     TfrmAbout frmAbout(*installation, errors, &Form1);
     Form1.SetAboutWindow(&frmAbout);
 
+    EndProgramWithWindow(Form1);
     Form1.show();
     return app.exec();
 }
