@@ -231,6 +231,58 @@ private slots:
         QCOMPARE(TfrmExport::FieldText(first), std::string("05/03/2024"));
     }
 
+    // Typing right after the window opened, or after a click in the empty
+    // part of a field, fills the mask from its first free place.
+    void datesTypedWhereTheCursorLands() {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QLineEdit* first = Field("mskDataInizio");
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClicks(first, "01032024");
+        QCOMPARE(TfrmExport::FieldText(first), std::string("01/03/2024"));
+
+        QLineEdit* last = Field("mskDataFine");
+        QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() - 3, last->height() / 2));
+        QTRY_VERIFY(last->hasFocus());
+        QTest::keyClicks(last, "3103");
+        QCOMPARE(TfrmExport::FieldText(last), std::string("31/03/    "));
+        QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() - 3, last->height() / 2));
+        QTest::keyClicks(last, "2024");
+        QCOMPARE(TfrmExport::FieldText(last), std::string("31/03/2024"));
+    }
+
+    // Leaving a half-typed date with a click on Indietro or Esporta keeps
+    // the window, the focus and the click from happening.
+    void refusedExitStopsTheClick_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Indietro") << "btnExit";
+        QTest::newRow("Esporta") << "btnExport";
+    }
+    void refusedExitStopsTheClick() {
+        QFETCH(QString, button);
+        mainWindow.hide();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QLineEdit* last = Field("mskDataFine");
+        Type(last, "01012024");
+        Leave(last);
+        QLineEdit* first = Field("mskDataInizio");
+        Type(first, "0103");
+        QVERIFY(Find<QPushButton>(window.get(), "btnExport")->isEnabled());
+        Click(window.get(), button.toLatin1().constData());
+        QTRY_COMPARE(Messages(), QStringList{"Data Non Corretta : Premere ESC per annullare"});
+        QVERIFY(window->isVisible());
+        QVERIFY(!mainWindow.isVisible());
+        QTRY_VERIFY(first->hasFocus());
+        QVERIFY(dialogs->Texts(ScriptedDialogs::Kind::SaveFile).isEmpty());
+        // Esc gives the text back; then the click goes through.
+        QTest::keyClick(first, Qt::Key_Escape);
+        Click(window.get(), "btnExit");
+        QVERIFY(!window->isVisible());
+    }
+
     void droppedErrorsShowNothingAndReachTheLog() {
         Guarded(*errors, [] { throw std::runtime_error("Socket Error # 10061\r\nConnection refused"); });
         QLineEdit other;
