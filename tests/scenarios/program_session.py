@@ -301,16 +301,18 @@ class Session:
         return box.x + box.width // 2, box.y + box.height // 2
 
     def click(self, node, x_offset=None):
-        """A mouse click on the control; x_offset from its left edge."""
+        """A mouse click on the control; x_offset from its left edge. No
+        --sync: it waits for a move that never comes when the pointer already
+        stands there (a forward button in the same place on the next page)."""
         box = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
         x = box.x + (box.width // 2 if x_offset is None else x_offset)
-        self.xdotool("mousemove", "--sync", str(x), str(box.y + box.height // 2), "click", "1")
+        self.xdotool("mousemove", str(x), str(box.y + box.height // 2), "click", "1")
 
     def point_at(self, node):
         """The pointer over a window: without a window manager the keyboard
         goes to the window under the pointer."""
         x, y = self.center(node)
-        self.xdotool("mousemove", "--sync", str(x), str(y))
+        self.xdotool("mousemove", str(x), str(y))
 
     def type(self, text):
         self.xdotool("type", "--delay", "60", text)
