@@ -200,7 +200,9 @@ private slots:
 
         auto* password = Control<QLineEdit>("edtConPassword");
         QCOMPARE(password->echoMode(), QLineEdit::Password);
-        QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), 0xB4);
+        // What the field shows: one "´" a character.
+        password->setText("ab");
+        QCOMPARE(password->displayText(), QString::fromUtf8("\u00B4\u00B4"));
     }
 
     void keyFiltersTakeDigitsOnly() {
