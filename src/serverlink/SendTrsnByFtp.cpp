@@ -80,8 +80,9 @@ int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose);
 
 class FtpSession {
 public:
-    explicit FtpSession(const GlobalVar& g)
-        : curl_(curl_easy_init(), &curl_easy_cleanup),
+    FtpSession(const GlobalVar& g, const StepHook& step)
+        : step_(step),
+          curl_(curl_easy_init(), &curl_easy_cleanup),
           host_(FtpHostName(g.Host)),
           port_(FtpPort(g.Port)) {
         if (!curl_) throw FtpError("FTP client unavailable: out of memory");
@@ -124,6 +125,7 @@ public:
     }
 
     std::size_t Read(char* buffer, std::size_t size) {
+        if (step_ && uploadLeft_ == uploadSize_) step_("uploading");
         const std::size_t got = std::fread(buffer, 1, size, upload_);
         if (got == 0 && std::ferror(upload_)) return CURL_READFUNC_ABORT;
         // The whole file is handed over (libcurl, knowing the size, asks no
@@ -163,6 +165,7 @@ public:
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
         upload_ = file.get();
         uploadLeft_ = st.st_size;
+        uploadSize_ = st.st_size;
         Perform(false);
         upload_ = nullptr;
     }
@@ -184,6 +187,7 @@ private:
         throw FtpError(detailed && error_[0] != '\0' ? error_ : curl_easy_strerror(rc));
     }
 
+    const StepHook& step_;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl_;
     std::string host_;
     long port_;
@@ -196,6 +200,7 @@ private:
     // accepted one (active mode) always does.
     std::FILE* upload_ = nullptr;
     curl_off_t uploadLeft_ = 0;
+    curl_off_t uploadSize_ = 0;
 };
 
 std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user) {
@@ -208,19 +213,31 @@ int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose) {
 
 }  // namespace
 
-bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock) {
+bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock, const StepHook& step) {
     EnsureCurlInitialised();
-    FtpSession session(g);  // its destructor closes the connection on every path
+    // Another sending (the scheduled one beside the terminal's) would move
+    // lines into the sending file while this one uploads it.
+    SendingLock sending(g.PathTrsn);
+    FtpSession session(g, step);  // its destructor closes the connection on every path
     session.LoginAndChangeDir(g.Dir);
 
     if (!IsPlainName(g.Seriale)) return false;
     const std::string name = FormatDateTime("yyyymmdd-hhnnss", clock.Now()) + "-" + g.Seriale + ".txt";
+    if (!CanBackUpAs(g.DirTrsn, name)) return false;
 
-    // From the copy to the deletion no punch can be appended, so the file
-    // deleted is exactly the file backed up and sent.
-    TrsnLock lock(g.PathTrsn);
-    if (!BackupTrsnFile(g.DirTrsn, g.PathTrsn, name)) return false;
-    session.Upload(g.Dir, name, g.PathTrsn);
-    ::unlink(g.PathTrsn.c_str());
+    const std::string file = SendingFilePath(g.PathTrsn);
+    try {
+        TrsnLock lock(g.PathTrsn);  // only for the move: a punch never waits for the upload
+        if (!MoveTrsnToSending(g.PathTrsn, step)) return false;
+    } catch (const std::runtime_error& error) {
+        throw FtpError(error.what());
+    }
+    if (step) step("moved");
+    if (!BackupTrsnFile(g.DirTrsn, file, name)) return false;
+    if (step) step("backed up");
+    session.Upload(g.Dir, name, file);
+    if (step) step("uploaded");
+    // Only this sending adds to the sending file, and it holds SendingLock.
+    ::unlink(file.c_str());
     return true;
 }

@@ -5,6 +5,7 @@
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "platform/SystemLog.h"
+#include "punchfiles/incTrsn.h"
 #include "serverlink/SendTrsnByFtp.h"
 
 #include <cstdlib>
@@ -32,7 +33,7 @@ bool SendAndLogFailure(const std::function<bool()>& send, const std::string& pat
         throw;
     }
     // No file is the usual case (nothing punched since the last sending).
-    if (!sent && IsFilePresent(pathTrsn)) LogFailure(log, operation, "not sent: no backup copy of " + pathTrsn);
+    if (!sent && HasUndeliveredTrsn(pathTrsn)) LogFailure(log, operation, "not sent: no backup copy of " + pathTrsn);
     return sent;
 }
 

@@ -338,7 +338,7 @@ void TForm1::EsportaFTPClick() {
 }
 
 void TForm1::Visualizza1Click() {
-    if (!IsFilePresent(GlobalVar.PathTrsn)) {
+    if (!HasUndeliveredTrsn(GlobalVar.PathTrsn)) {
         services_.dialogs.ShowMessage(QStringLiteral("Nessuna timbratura trovata"));
         return;
     }

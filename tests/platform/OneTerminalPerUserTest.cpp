@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string>
@@ -129,6 +130,31 @@ TEST_F(OneTerminalTest, SecondStartSendsByFtpAndEndsWhileTheFirstKeepsRunning) {
     // The running terminal's refresh may create the file again, empty.
     EXPECT_TRUE(!fs::exists(g_.PathTrsn) || ReadFileBytes(g_.PathTrsn).empty());
     EXPECT_TRUE(Running(first));
+}
+
+// The terminal lock is no file: whatever happens to the data folder's old
+// lock file under a running terminal, a second start opens no window.
+TEST_F(OneTerminalTest, NoFileOperationOpensASecondTerminal) {
+    const std::string lockFile = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvel/terminal.lock";
+    const std::vector<std::pair<std::string, std::function<void()>>> disturbances = {
+        {"deleted", [&] { fs::remove_all(lockFile); }},
+        {"made a folder", [&] { fs::create_directories(lockFile); }},
+        {"unopenable: a link into a missing folder",
+         [&] { fs::create_symlink(root_ + "/missing/terminal.lock", lockFile); }},
+    };
+    const pid_t first = Start(true);
+    ASSERT_TRUE(WaitFor([&] { return server_.ReceivedLine("QUIT") || !Running(first); }));
+    ASSERT_TRUE(Running(first)) << Stderr(0);
+    int start = 1;
+    for (const auto& [label, disturb] : disturbances) {
+        SCOPED_TRACE(label);
+        fs::remove_all(lockFile);
+        disturb();
+        const pid_t second = Start(true);
+        EXPECT_EQ(ExitStatus(second), 0) << Stderr(start);
+        ++start;
+        EXPECT_TRUE(Running(first));
+    }
 }
 
 TEST_F(OneTerminalTest, StartWithoutDisplaySendsAndEnds) {
