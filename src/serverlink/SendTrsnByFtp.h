@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 struct GlobalVar;
+struct TlsSettings;
 class Clock;
 
 // A failure of the FTP client: no connection, a refused login or folder, a
@@ -17,7 +18,9 @@ public:
 // when empty), and, under the transactions-file lock, copies g.PathTrsn into
 // the backup folder and uploads it (binary, STOR, replacing a remote file of
 // the same name) as yyyymmdd-hhnnss-Seriale.txt, named from clock.Now();
-// the local file is deleted once the server confirmed the upload.
+// the local file is deleted once the server confirmed the upload. With
+// tls.ftp Required the whole session is FTPS (serverlink/CurlTls.h); a TLS
+// failure throws FtpError with libcurl's text.
 // g.Port, g.PassiveMode and g.Timeout (seconds: connection, each reply, a
 // stalled transfer) are honoured; a zero Port or Timeout means 21 or 30.
 // Timeout never bounds a transfer that still moves data, however slow: the
@@ -29,4 +32,4 @@ public:
 // Seriale that is no plain file name): nothing is then sent. Throws FtpError
 // on any failure of the FTP client; the transactions file is then left as
 // it was. The connection is closed on every path.
-bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock);
+bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock, const TlsSettings& tls);

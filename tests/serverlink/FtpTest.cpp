@@ -24,6 +24,7 @@
 #include "LocalFtpServer.h"
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
+#include "config/TlsSettings.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/SendTrsnByFtp.h"
 
@@ -35,6 +36,9 @@ namespace {
 const char kUser[] = "clock";
 const char kPassword[] = "p@ss:w/rd #1";  // characters that would break a URL
 const char kFirstName[] = "20140305-080709-000123.txt";
+
+// Every sending of this file is plain FTP (FTPS: FtpTlsTest.cpp).
+bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock) { return ::SendTrsnByFtp(g, clock, TlsSettings{}); }
 
 // The PC clock, starting at 05/03/2014 08.07.09 and a second later at each reading.
 class SteppingClock final : public Clock {
