@@ -158,6 +158,7 @@ TEST_F(FtpDelivery, SendsTheFileUnderDateTimeSerialAndDeletesIt) {
         EXPECT_TRUE(server_.ReceivedLine("TYPE I"));
         EXPECT_TRUE(server_.ReceivedLine("STOR " + name));
         EXPECT_FALSE(server_.Received("APPE"));
+        EXPECT_FALSE(server_.Received("AUTH"));  // FtpTls off: plain FTP
         EXPECT_EQ(server_.Received("CWD"), !c.dir.empty());
         if (!c.dir.empty()) {
             EXPECT_TRUE(server_.ReceivedLine("CWD " + c.dir));
