@@ -17,6 +17,7 @@
 #include "config/GlobalVar.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/CurlGlobal.h"
+#include "serverlink/CurlTls.h"
 #include "serverlink/FtpAddress.h"
 #include "serverlink/incConnesione.h"
 
@@ -80,7 +81,7 @@ int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose);
 
 class FtpSession {
 public:
-    FtpSession(const GlobalVar& g, const StepHook& step)
+    FtpSession(const GlobalVar& g, const TlsSettings& tls, const StepHook& step)
         : step_(step),
           curl_(curl_easy_init(), &curl_easy_cleanup),
           host_(FtpHostName(g.Host)),
@@ -91,6 +92,7 @@ public:
         // Timeout bounds the connection, the login, each reply, the server's
         // connecting back and a stalled transfer, never a transfer in progress.
         SetFtpLogin(h, g.Username, g.Password, g.PassiveMode, timeout);
+        SetFtpTls(h, tls);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_);
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnReply);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &lastReply_);
@@ -179,10 +181,11 @@ private:
         lastReply_.clear();
         const CURLcode rc = curl_easy_perform(curl_.get());
         if (rc == CURLE_OK) return;
-        // A refusal by the server reads best in the server's own words.
+        // A refusal by the server reads best in the server's own words; a
+        // failure of TLS (also a refused "AUTH TLS") in libcurl's.
         long code = 0;
         curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &code);
-        if (code >= 400 && lastReply_.size() > 4 && lastReply_.compare(0, 3, std::to_string(code)) == 0)
+        if (code >= 400 && !IsTlsFailure(rc) && lastReply_.size() > 4 && lastReply_.compare(0, 3, std::to_string(code)) == 0)
             throw FtpError(lastReply_.substr(4));
         throw FtpError(detailed && error_[0] != '\0' ? error_ : curl_easy_strerror(rc));
     }
@@ -213,12 +216,12 @@ int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose) {
 
 }  // namespace
 
-bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock, const StepHook& step) {
+bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock, const TlsSettings& tls, const StepHook& step) {
     EnsureCurlInitialised();
     // Another sending (the scheduled one beside the terminal's) would move
     // lines into the sending file while this one uploads it.
     SendingLock sending(g.PathTrsn);
-    FtpSession session(g, step);  // its destructor closes the connection on every path
+    FtpSession session(g, tls, step);  // its destructor closes the connection on every path
     session.LoginAndChangeDir(g.Dir);
 
     if (!IsPlainName(g.Seriale)) return false;

@@ -5,6 +5,7 @@
 #include "punchfiles/incTrsn.h"
 
 struct GlobalVar;
+struct TlsSettings;
 class Clock;
 
 // A failure of the FTP client: no connection, a refused login or folder, a
@@ -39,5 +40,7 @@ public:
 // impossible from the start. Throws FtpError on any failure of the FTP
 // client, or when the lines cannot be moved; the lines not yet delivered
 // then stay in the sending file and the transactions file, for the next
-// sending. The connection is closed on every path.
-bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock, const StepHook& step = {});
+// sending. The connection is closed on every path. With tls.ftp Required the
+// whole session is FTPS (serverlink/CurlTls.h); a TLS failure throws FtpError
+// with libcurl's text.
+bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock, const TlsSettings& tls, const StepHook& step = {});

@@ -37,18 +37,29 @@ bool SendAndLogFailure(const std::function<bool()>& send, const std::string& pat
     return sent;
 }
 
+void ReportRefusedSettings(const InstallationSettings& installation, std::ostream& errors, SystemLog& log) {
+    for (const std::string& text : installation.Refused) {
+        errors << kAppTitle << ": " << text << '\n';
+        LogFailure(log, "installation settings", text);
+    }
+}
+
 int SendWithoutWindow(const std::function<InstallationSettings()>& loadInstallation, const Clock& clock,
                       std::ostream& errors, SystemLog& log) {
     try {
         GlobalVar g;
+        InstallationSettings installation;
         try {
-            LoadGlobalVar(g, loadInstallation());
+            installation = loadInstallation();
+            ReportRefusedSettings(installation, errors, log);
+            LoadGlobalVar(g, installation);
         } catch (const std::exception& error) {
             LogFailure(log, "scheduled FTP sending", error.what());
             throw;
         }
         if (g.ExportFTP)
-            SendAndLogFailure([&] { return SendTrsnByFtp(g, clock); }, g.PathTrsn, log, "scheduled FTP sending");
+            SendAndLogFailure([&] { return SendTrsnByFtp(g, clock, installation.Tls); }, g.PathTrsn, log,
+                              "scheduled FTP sending");
         return 0;
     } catch (const std::exception& error) {
         errors << kAppTitle << ": " << error.what() << '\n';

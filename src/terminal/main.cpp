@@ -60,9 +60,10 @@ int main(int argc, char** argv) {
         errors.Dispatch(error);
         return 1;
     }
+    ReportRefusedSettings(*installation, std::cerr, *systemLog);
 
     SystemClock clock;
-    CurlHttpClient http;
+    CurlHttpClient http(installation->Tls);
     NetworkWorker network;
     std::string program = RunningProgramPath();
     if (program.empty()) program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();

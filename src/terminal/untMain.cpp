@@ -300,7 +300,9 @@ void TForm1::edtCodDipChange() {
 
 bool TForm1::SendTrsnByFtp() {
     return services_.network.Run(
-        [&g = GlobalVar, &clock = services_.clock] { return ::SendTrsnByFtp(g, clock); });
+        [&g = GlobalVar, &clock = services_.clock, &tls = services_.installation.Tls] {
+            return ::SendTrsnByFtp(g, clock, tls);
+        });
 }
 
 void TForm1::SendOnItsOwn(std::string_view operation) {

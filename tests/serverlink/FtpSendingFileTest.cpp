@@ -17,6 +17,7 @@
 #include "LocalFtpServer.h"
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
+#include "config/TlsSettings.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/SendTrsnByFtp.h"
 
@@ -140,7 +141,7 @@ TEST_F(SendingFile, AKillAtAnyStepLosesAndDoublesNoLine) {
         ASSERT_TRUE(AppendTrsn(g.PathTrsn, Line(20)));
         EXPECT_EQ(Undelivered(), Lines(0, 21));
 
-        EXPECT_TRUE(SendTrsnByFtp(g, FixedClock()));
+        EXPECT_TRUE(SendTrsnByFtp(g, FixedClock(), TlsSettings{}));
 
         const std::vector<std::string> files = SortedFiles(home_ + "/" + dir);
         ASSERT_EQ(files.size(), c.uploadBegun ? 2u : 1u);

@@ -24,6 +24,7 @@
 #include "LocalFtpServer.h"
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
+#include "config/TlsSettings.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/SendTrsnByFtp.h"
 
@@ -35,6 +36,9 @@ namespace {
 const char kUser[] = "clock";
 const char kPassword[] = "p@ss:w/rd #1";  // characters that would break a URL
 const char kFirstName[] = "20140305-080709-000123.txt";
+
+// Every sending of this file is plain FTP (FTPS: FtpTlsTest.cpp).
+bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock) { return ::SendTrsnByFtp(g, clock, TlsSettings{}); }
 
 // The PC clock, starting at 05/03/2014 08.07.09 and a second later at each reading.
 class SteppingClock final : public Clock {
@@ -169,6 +173,7 @@ TEST_F(FtpDelivery, SendsTheFileUnderDateTimeSerialAndDeletesIt) {
         EXPECT_TRUE(server_.ReceivedLine("TYPE I"));
         EXPECT_TRUE(server_.ReceivedLine("STOR " + name));
         EXPECT_FALSE(server_.Received("APPE"));
+        EXPECT_FALSE(server_.Received("AUTH"));  // FtpTls off: plain FTP
         EXPECT_EQ(server_.Received("CWD"), !c.dir.empty());
         if (!c.dir.empty()) {
             EXPECT_TRUE(server_.ReceivedLine("CWD " + c.dir));

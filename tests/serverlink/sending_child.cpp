@@ -12,6 +12,7 @@
 
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
+#include "config/TlsSettings.h"
 #include "serverlink/SendTrsnByFtp.h"
 
 namespace {
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     g.Timeout = 30;
     const std::string stopAt = argc > 9 ? argv[9] : "";
     try {
-        const bool sent = SendTrsnByFtp(g, FixedClock(std::stoi(argv[8])), [&stopAt](std::string_view step) {
+        const bool sent = SendTrsnByFtp(g, FixedClock(std::stoi(argv[8])), TlsSettings{}, [&stopAt](std::string_view step) {
             if (step == stopAt) ::raise(SIGKILL);
         });
         return sent ? 0 : 2;
