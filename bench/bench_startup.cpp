@@ -19,7 +19,9 @@
 // the paint, in the first rounds.
 //
 // Needs a display with the DAMAGE extension, e.g.
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_startup [ROUNDS]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_startup [ROUNDS [OTHER]]
+// OTHER, another build of quorvel (say, of the main branch), is measured in
+// the same rounds, case by case, for a before-and-after figure.
 #include "LocalHttpServer.h"
 
 #include "config/GlobalVar.h"
@@ -40,6 +42,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -267,14 +270,21 @@ int main(int argc, char** argv) {
     });
     struct Case {
         std::string name;
+        std::string program;
         std::string folder;
         bool hanging;
         int badges;
     };
-    const std::vector<Case> cases = {{"quorvel, healthy server", root + "/healthy", false, 0},
-                                     {"quorvel, hanging server", root + "/hanging", true, 0},
-                                     {"quorvel, 50 000 badges", root + "/badges", false, 50000}};
+    std::vector<Case> cases;
+    std::vector<std::pair<std::string, std::string>> programs = {{"quorvel", QUORVEL_PROGRAM}};
+    if (argc > 2) programs.emplace_back("other", argv[2]);
+    for (const auto& [label, program] : programs) {
+        cases.push_back({label + ", healthy server", program, root + "/healthy", false, 0});
+        cases.push_back({label + ", hanging server", program, root + "/hanging", true, 0});
+        cases.push_back({label + ", 50 000 badges", program, root + "/badges", false, 50000});
+    }
     for (const Case& c : cases) {
+        if (c.program != QUORVEL_PROGRAM) continue;  // the same folders serve both
         UseFolders(c.folder);
         Configure(server.Url(""), c.badges);
     }
@@ -300,7 +310,7 @@ int main(int argc, char** argv) {
                 hanging = std::make_unique<RawPort>(true);
                 Configure(hanging->Url(""), c.badges);
             }
-            const Round round = TimeStart(observer, {QUORVEL_PROGRAM}, memory);
+            const Round round = TimeStart(observer, {c.program}, memory);
             ms[c.name].push_back(round.ms);
             ratio[c.name].push_back(round.ms / bare.ms);
             if (memory) rss[c.name].push_back(round.rssMb);
