@@ -42,13 +42,23 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
     grid.Rows.push_back(std::move(left));
     if (!IsFileWritable(pathBadge)) return false;
     grid.Rows[0] = {"BADGE", "COGNOME", "NOME"};
+    // Room for every line first: grown row by row, a list of tens of
+    // thousands of badges would be copied again and again into ever larger
+    // blocks, which costs more than reading the file twice.
+    std::size_t lines = 0;
+    ForEachLine(pathBadge, [&lines](std::string_view) {
+        ++lines;
+        return false;
+    });
+    grid.Rows.reserve(1 + lines);
     TStrArray fields;
     ForEachLine(pathBadge, [&](std::string_view line) {
         const std::string_view text = line.substr(0, line.find('\r'));
         if (text.empty()) return false;
         SplitString(fields, ";", text);
         fields.resize(3);
-        grid.Rows.push_back({fields[0].empty() ? "0" : fields[0], fields[1], fields[2]});
+        if (fields[0].empty()) fields[0] = "0";
+        grid.Rows.push_back({std::move(fields[0]), std::move(fields[1]), std::move(fields[2])});
         return false;
     });
     return true;
