@@ -100,6 +100,15 @@ void BM_EmptyRowByRow(benchmark::State& state) {
     }
 }
 
+// The import alone (read, written, fsync, renamed), without the reload.
+void BM_ImportBadgeFile(benchmark::State& state) {
+    const std::string path = FreshBadgeFile();
+    const std::string source = FreshBadgeFile();
+    for (auto _ : state) {
+        if (!ImportBadgeFile(path, source)) std::abort();
+    }
+}
+
 void BM_InsertSaveReload(benchmark::State& state) {
     const std::string path = FreshBadgeFile();
     BadgeGrid grid;
@@ -127,6 +136,7 @@ BENCHMARK(BM_LoadStrGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadStrGrid_NewGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadAndSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyRowByRow)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportBadgeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertSaveReload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteSaveReload)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/AtomicFile.h"
 #include "common/LineReader.h"
 #include "common/incDirFile.h"
-#include "common/incString.h"
 
 namespace {
 
@@ -51,14 +51,21 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
         return false;
     });
     grid.Rows.reserve(1 + lines);
-    TStrArray fields;
     ForEachLine(pathBadge, [&](std::string_view line) {
-        const std::string_view text = line.substr(0, line.find('\r'));
-        if (text.empty()) return false;
-        SplitString(fields, ";", text);
-        fields.resize(3);
-        if (fields[0].empty()) fields[0] = "0";
-        grid.Rows.push_back({std::move(fields[0]), std::move(fields[1]), std::move(fields[2])});
+        if (line.empty() || line[0] == '\r') return false;  // an empty text is no badge
+        // The text ends at the first CR; its first three pieces between ";"s
+        // are the fields, what follows a third ";" is dropped. One pass over
+        // the bytes: the lines are short and many.
+        BadgeGrid::Row& row = grid.Rows.emplace_back();
+        std::size_t field = 0, start = 0;
+        for (std::size_t i = 0;; ++i) {
+            const bool end = i == line.size() || line[i] == '\r';
+            if (!end && line[i] != ';') continue;
+            row[field].append(line.data() + start, i - start);
+            if (end || ++field == row.size()) break;
+            start = i + 1;
+        }
+        if (row[0].empty()) row[0] = "0";
         return false;
     });
     return true;
@@ -81,6 +88,8 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {
 bool ImportBadgeFile(const std::string& pathBadge, const std::string& source) {
     if (!IsFileWritable(pathBadge) || !IsFilePresent(source)) return false;
     std::string content;
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0 && st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
     try {
         ForEachLine(source, [&content](std::string_view line) {
             content.append(line.substr(0, line.find('\r')));
