@@ -204,8 +204,9 @@ void TfrmImpCon::btn_testClick() {
     const FtpTestResult result =
         services_.network.Run([host = ToCp1252(edtConHost->text()), port, timeout,
                                passive = chk_passivemode->isChecked(), user = ToCp1252(edtConUsername->text()),
-                               password = ToCp1252(edtConPassword->text()), path = ToCp1252(edtFile->text())] {
-            return TestFtpConnection(host, port, timeout, passive, user, password, path);
+                               password = ToCp1252(edtConPassword->text()), path = ToCp1252(edtFile->text()),
+                               &tls = services_.installation.Tls] {
+            return TestFtpConnection(host, port, timeout, passive, user, password, path, tls);
         });
     Dialogs& dialogs = services_.dialogs;
     if (result.code == 0) {

@@ -249,9 +249,13 @@ void TfrmExport::btnExportClick() {
         return;
     }
     const std::string target = QFile::encodeName(chosen).toStdString();
-    // The person agreed to replace an existing file; it is replaced only
-    // once the whole copy is on disk.
-    if (!ReplaceFileWithCopy(target, exported)) {
+    // Never onto a file of the program's own (the punches among them),
+    // whatever path names it. Otherwise the person agreed to replace an
+    // existing file; it is replaced only once the whole copy is on disk, and
+    // first what killed exports to that name left in the folder goes.
+    const bool own = IsOneOf(target, ProgramFiles(services_.GlobalVar));
+    if (!own) RemoveStaleTemporaries(target);
+    if (own || !ReplaceFileWithCopy(target, exported)) {
         services_.dialogs.ShowMessage(QStringLiteral("ERRORE: impossibile salvare il file esportato"));
         return;
     }

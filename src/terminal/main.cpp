@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr, *systemLog);
     };
     if (!HasDisplay()) return sendWithoutWindow();
-    SingleInstanceLock instance(GetUserDataDir() + "/terminal.lock");  // held until the program ends
+    SingleInstanceLock instance(GetUserDataDir());  // held until the windows are closed
+    if (!instance.Problem().empty()) LogFailure(*systemLog, "one terminal per user", instance.Problem());
     if (instance.HeldByAnother()) return sendWithoutWindow();
 
     QApplication app(argc, argv);
@@ -59,13 +60,14 @@ int main(int argc, char** argv) {
         errors.Dispatch(error);
         return 1;
     }
+    ReportRefusedSettings(*installation, std::cerr, *systemLog);
 
     SystemClock clock;
-    CurlHttpClient http;
+    CurlHttpClient http(installation->Tls);
     NetworkWorker network;
     std::string program = RunningProgramPath();
     if (program.empty()) program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
-    CrontabScheduler scheduler;  // "crontab" looked up on PATH; joined after the windows are gone
+    CrontabScheduler scheduler;  // "crontab" looked up on PATH; ended within a second after the windows are gone
     LinuxStartupIntegration startup(program, XdgAutostart(GetUserConfigDir() + "/autostart", program), scheduler);
 
     // Each window is created once, in this order, and lives until the end.
@@ -89,5 +91,9 @@ int main(int argc, char** argv) {
 
     EndProgramWithWindow(Form1);
     Form1.show();
-    return app.exec();
+    const int status = app.exec();
+    // A start right after this one opens its terminal; shutting down (a
+    // crontab update still running, say) no longer holds it back.
+    instance.Release();
+    return status;
 }
