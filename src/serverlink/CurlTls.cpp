@@ -27,7 +27,9 @@ void SetFtpTls(CURL* h, const TlsSettings& tls) {
 }
 
 bool CanProtectActiveFtpData() {
-    const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (info == nullptr) return false;  // no libcurl: no sending is made anyway
+    const unsigned version = info->version_num;
     return version < 0x075700 || version >= 0x080000;
 }
 
