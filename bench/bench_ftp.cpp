@@ -59,6 +59,16 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) std::abort();
 }
 
+// The sending's settings for the bench's server, its folder "in".
+void PointAtServer(GlobalVar& g, const Setup& s) {
+    g.Host = "127.0.0.1";
+    g.Port = s.server->port();
+    g.Username = "clock";
+    g.Password = "secret";
+    g.Dir = "in";
+    g.Seriale = "000123";
+}
+
 // A clock a second further at each reading: every sending has a new name.
 class SteppingClock final : public Clock {
 public:
@@ -71,13 +81,8 @@ private:
 void BM_SendTrsnByFtp(benchmark::State& state) {
     Setup& s = TheSetup();
     GlobalVar g;
-    g.Host = "127.0.0.1";
-    g.Port = s.server->port();
-    g.Username = "clock";
-    g.Password = "secret";
+    PointAtServer(g, s);
     g.Timeout = 30;
-    g.Dir = "in";
-    g.Seriale = "000123";
     g.DirTrsn = s.root + "/data";
     g.PathTrsn = g.DirTrsn + "/transactions.txt";
     SteppingClock clock;
@@ -152,12 +157,7 @@ void BM_WindowlessSending(benchmark::State& state) {
     LoadGlobalVar(g, LoadInstallationSettings());
     g.PrimoAvvio = false;
     g.ExportFTP = send;
-    g.Host = "127.0.0.1";
-    g.Port = s.server->port();
-    g.Username = "clock";
-    g.Password = "secret";
-    g.Dir = "in";
-    g.Seriale = "000123";
+    PointAtServer(g, s);
     NoStartup none;
     SaveGlobalVar(g, none);
     double cpu = 0;
