@@ -391,6 +391,17 @@ private slots:
         QCOMPARE(ReadFileBytes(copy), std::string("first\r\nsecond\r\n"));
         QCOMPARE(files.calls, std::vector<std::string>(2, "open " + copy));
         QCOMPARE(Messages().size(), 1);
+
+        // A failed sending left its lines in the sending file: they come first.
+        const std::string sending = form->GlobalVar.PathTrsn + ".sending";
+        std::filesystem::rename(form->GlobalVar.PathTrsn, sending);
+        Trigger(form.get(), "Visualizza1");
+        QCOMPARE(ReadFileBytes(copy), std::string("first\r\nsecond\r\n"));
+        WriteFileBytes(form->GlobalVar.PathTrsn, "third\r\n");
+        Trigger(form.get(), "Visualizza1");
+        QCOMPARE(ReadFileBytes(copy), std::string("first\r\nsecond\r\nthird\r\n"));
+        QCOMPARE(files.calls, std::vector<std::string>(4, "open " + copy));
+        QCOMPARE(Messages().size(), 1);
     }
 
     void infoTogglesTheBoxAndLogDoesNothing() {
