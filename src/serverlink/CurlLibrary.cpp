@@ -46,6 +46,7 @@ CurlLibrary::CurlLibrary(const char* soname) {
     all &= Take(handle, "curl_url_get", url_get, missing);
     all &= Take(handle, "curl_url_set", url_set, missing);
     all &= Take(handle, "curl_url_strerror", url_strerror, missing);
+    all &= Take(handle, "curl_version_info", version_info, missing);
     if (!all) {
         error_ = std::string("the network library ") + soname + " cannot be used: " + missing;
         dlclose(handle);
@@ -192,6 +193,11 @@ CURLUcode curl_url_set(CURLU* handle, CURLUPart what, const char* part, unsigned
 const char* curl_url_strerror(CURLUcode code) {
     const CurlLibrary& library = LoadedCurl();
     return library.Loaded() ? library.url_strerror(code) : library.Error().c_str();
+}
+
+curl_version_info_data* curl_version_info(CURLversion stamp) {
+    const CurlLibrary* c = Curl();
+    return c ? c->version_info(stamp) : nullptr;
 }
 
 }  // extern "C"

@@ -8,8 +8,9 @@
 //
 // When the library cannot be opened, curl_global_init answers
 // CURLE_FAILED_INIT, curl_easy_strerror gives LoadedCurl().Error() (which
-// names the library and why), and every other function fails as libcurl does
-// when out of memory (a null handle, an error code).
+// names the library and why), curl_version_info gives null, and every other
+// function fails as libcurl does when out of memory (a null handle, an error
+// code).
 #include <string>
 
 #include <curl/curl.h>
@@ -48,6 +49,7 @@ public:
     decltype(&::curl_url_get) url_get = nullptr;
     decltype(&::curl_url_set) url_set = nullptr;
     decltype(&::curl_url_strerror) url_strerror = nullptr;
+    decltype(&::curl_version_info) version_info = nullptr;
 
 private:
     void* handle_ = nullptr;

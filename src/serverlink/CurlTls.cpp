@@ -27,8 +27,9 @@ void SetFtpTls(CURL* h, const TlsSettings& tls) {
 }
 
 bool CanProtectActiveFtpData() {
-    const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;
-    return version < 0x075700 || version >= 0x080000;
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (!info) return false;  // no libcurl: nothing is sent at all
+    return info->version_num < 0x075700 || info->version_num >= 0x080000;
 }
 
 bool IsTlsFailure(CURLcode code) {
