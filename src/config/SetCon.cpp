@@ -41,7 +41,14 @@ TfrmImpCon::TfrmImpCon(TfrmImpConServices services, QWidget* parent)
     : QWidget(parent, Qt::Window), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmImpCon"));
     setWindowTitle(QStringLiteral("Quorvel - Impostazioni"));
+}
 
+void TfrmImpCon::setVisible(bool visible) {
+    if (visible) EnsureBuilt();
+    QWidget::setVisible(visible);
+}
+
+void TfrmImpCon::BuildWindow() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(15, 15, 15, 15);
     column->setSizeConstraint(QLayout::SetFixedSize);  // as big as what it shows

@@ -53,6 +53,14 @@ TfrmWizard::TfrmWizard(TfrmWizardServices services, QWidget* parent)
     : QWidget(parent, Qt::Window), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmWizard"));
     setWindowTitle(QStringLiteral("Quorvel - Primo Avvio"));
+}
+
+void TfrmWizard::setVisible(bool visible) {
+    if (visible) EnsureBuilt();
+    QWidget::setVisible(visible);
+}
+
+void TfrmWizard::BuildWindow() {
     BuildPage1();
     BuildPage2();
     BuildPage3();
