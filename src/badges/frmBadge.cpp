@@ -61,18 +61,13 @@ private:
 };
 
 TfrmBadge::TfrmBadge(TfrmBadgeServices services, QWidget* parent)
-    : QMainWindow(parent), services_(services), model_(new BadgeGridModel(this)) {
+    : BuiltOnFirstShow(parent), services_(services), model_(new BadgeGridModel(this)) {
     setObjectName(QStringLiteral("frmBadge"));
     setWindowTitle(QStringLiteral("Quorvel - Lista badge"));
     Guarded(services_.errors, [this] { FormCreate(); });
 }
 
 TfrmBadge::~TfrmBadge() = default;
-
-void TfrmBadge::setVisible(bool visible) {
-    if (visible) EnsureBuilt();
-    QMainWindow::setVisible(visible);
-}
 
 void TfrmBadge::BuildWindow() {
     BuildControls();

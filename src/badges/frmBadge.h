@@ -36,14 +36,13 @@ struct TfrmBadgeServices {
     QWidget* wizard;
 };
 
-class TfrmBadge : public QMainWindow, public LazyWindow {
+class TfrmBadge : public BuiltOnFirstShow<QMainWindow> {
     Q_OBJECT
 public:
     // Creates the window hidden and runs FormCreate (loads the list); the
     // grid and the panel are built before it is first shown (EnsureBuilt).
     explicit TfrmBadge(TfrmBadgeServices services, QWidget* parent = nullptr);
     ~TfrmBadge() override;
-    void setVisible(bool visible) override;
 
     // Fills the grid from the badge file ("ERRORE: impossibile aprire il
     // file" when it is not usable) and leaves the header row current.

@@ -38,14 +38,9 @@ const QString kTemplate = QStringLiteral(
 void OpenFolderOnDesktop(const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
 
 TfrmImpCon::TfrmImpCon(TfrmImpConServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window), services_(std::move(services)) {
+    : BuiltOnFirstShow(parent, Qt::Window), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmImpCon"));
     setWindowTitle(QStringLiteral("Quorvel - Impostazioni"));
-}
-
-void TfrmImpCon::setVisible(bool visible) {
-    if (visible) EnsureBuilt();
-    QWidget::setVisible(visible);
 }
 
 void TfrmImpCon::BuildWindow() {

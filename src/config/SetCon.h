@@ -47,13 +47,12 @@ struct TfrmImpConServices {
     FolderOpener openFolder = OpenFolderOnDesktop;
 };
 
-class TfrmImpCon : public QWidget, public LazyWindow {
+class TfrmImpCon : public BuiltOnFirstShow<QWidget> {
     Q_OBJECT
 public:
     // Creates the window hidden; its controls are built, and filled by
     // FormCreate, before it is first shown (EnsureBuilt).
     explicit TfrmImpCon(TfrmImpConServices services, QWidget* parent = nullptr);
-    void setVisible(bool visible) override;
 
     QTabWidget* pageSetup;
     QPushButton* btnRestoreSetup;

@@ -38,13 +38,12 @@ struct TfrmWizardServices {
     std::function<void()> endProgram = EndProgram;
 };
 
-class TfrmWizard : public QWidget, public LazyWindow {
+class TfrmWizard : public BuiltOnFirstShow<QWidget> {
     Q_OBJECT
 public:
     // Creates the window hidden; its pages are built, and FormCreate run,
     // before it is first shown (EnsureBuilt).
     explicit TfrmWizard(TfrmWizardServices services, QWidget* parent = nullptr);
-    void setVisible(bool visible) override;
 
     // The badge list window that "Imposta i badge validi" opens.
     void SetBadgeWindow(QWidget* badges) { badges_ = badges; }

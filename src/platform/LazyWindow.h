@@ -5,9 +5,9 @@
 // and most of them are never opened in a session. What a window's creation
 // does to files and settings stays in its constructor.
 //
-// A window derives from it, moves its widget building into BuildWindow(),
-// and calls EnsureBuilt() from setVisible(true) and from every public
-// function that reaches its widgets.
+// A window derives from BuiltOnFirstShow<its Qt base>, moves its widget
+// building into BuildWindow(), and calls EnsureBuilt() from every public
+// function that reaches its widgets before a showing.
 class LazyWindow {
 public:
     // Builds the widgets now, once; later calls do nothing.
@@ -28,4 +28,17 @@ protected:
 
 private:
     bool built_ = false;
+};
+
+// The Qt window class `Base` (QWidget, QMainWindow) that builds itself as it
+// becomes visible for the first time, before it is laid out and sized.
+template <class Base>
+class BuiltOnFirstShow : public Base, public LazyWindow {
+public:
+    using Base::Base;
+
+    void setVisible(bool visible) override {
+        if (visible) EnsureBuilt();
+        Base::setVisible(visible);
+    }
 };

@@ -47,14 +47,9 @@ QPixmap OutcomePicture(const QColor& colour, QChar symbol) {
 
 }  // namespace
 
-TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window) {
+TForm4::TForm4(QWidget* parent) : BuiltOnFirstShow(parent, Qt::Window) {
     setObjectName("TForm4");
     setWindowTitle(QStringLiteral("Esito Timbratura"));
-}
-
-void TForm4::setVisible(bool visible) {
-    if (visible) EnsureBuilt();
-    QWidget::setVisible(visible);
 }
 
 void TForm4::BuildWindow() {

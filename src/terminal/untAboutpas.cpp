@@ -30,14 +30,9 @@ QPixmap LoadLogo(const std::string& path) {
 
 TfrmAbout::TfrmAbout(const InstallationSettings& installation, ErrorDispatcher& errors, QWidget* mainWindow,
                      QWidget* parent)
-    : QWidget(parent, Qt::Window), installation_(installation), errors_(errors), mainWindow_(mainWindow) {
+    : BuiltOnFirstShow(parent, Qt::Window), installation_(installation), errors_(errors), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Quorvel - About"));
-}
-
-void TfrmAbout::setVisible(bool visible) {
-    if (visible) EnsureBuilt();
-    QWidget::setVisible(visible);
 }
 
 void TfrmAbout::BuildWindow() {
