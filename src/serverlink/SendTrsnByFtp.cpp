@@ -1,12 +1,11 @@
 #include "serverlink/SendTrsnByFtp.h"
 
-#include <curl/curl.h>
-#include <linux/sockios.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "common/DateTime.h"
+#include "config/GlobalVar.h"
+#include "punchfiles/incTrsn.h"
+#include "serverlink/CurlGlobal.h"
+#include "serverlink/FtpAddress.h"
+#include "serverlink/incConnesione.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,15 +13,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <curl/curl.h>
+#include <linux/sockios.h>
 #include <memory>
+#include <poll.h>
 #include <string>
-
-#include "common/DateTime.h"
-#include "config/GlobalVar.h"
-#include "punchfiles/incTrsn.h"
-#include "serverlink/CurlGlobal.h"
-#include "serverlink/FtpAddress.h"
-#include "serverlink/incConnesione.h"
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,10 +78,7 @@ int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose);
 class FtpSession {
 public:
     FtpSession(const GlobalVar& g, const StepHook& step)
-        : step_(step),
-          curl_(curl_easy_init(), &curl_easy_cleanup),
-          host_(FtpHostName(g.Host)),
-          port_(FtpPort(g.Port)) {
+        : step_(step), curl_(curl_easy_init(), &curl_easy_cleanup), host_(FtpHostName(g.Host)), port_(FtpPort(g.Port)) {
         if (!curl_) throw FtpError("FTP client unavailable: out of memory");
         const long timeout = FtpTimeout(g.Timeout);
         CURL* h = curl_.get();
