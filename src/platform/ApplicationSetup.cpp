@@ -1,5 +1,7 @@
 #include "platform/ApplicationSetup.h"
 
+#include "platform/DeferredIconStyle.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLibraryInfo>
@@ -52,6 +54,7 @@ protected:
 
 bool SetUpApplication(QApplication& app) {
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new DeferredIconStyle);
     app.installEventFilter(new EnterPressesButtons(&app));
     auto* translator = new QTranslator(&app);
     const bool loaded =

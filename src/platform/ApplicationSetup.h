@@ -1,6 +1,7 @@
 #pragma once
 // What the whole program shares, decided once in main(): Qt's own texts in
-// Italian, Enter pressing a focused button, and the program's lifetime.
+// Italian, Enter pressing a focused button, the program's lifetime, and a
+// style that keeps Qt's image reading off the start.
 class QApplication;
 class QWidget;
 
@@ -9,7 +10,9 @@ class QWidget;
 // Enter on a focused push button press it (Space still does), and stops Qt
 // from ending the program when its last visible window closes: the areas,
 // the boxes and the dialogs close while the main window is hidden, and none
-// of them ends the terminal. Answers false when the translations are missing.
+// of them ends the terminal. The application's style becomes a
+// DeferredIconStyle over the one Qt chose. Answers false when the
+// translations are missing.
 bool SetUpApplication(QApplication& app);
 
 // Ends the event loop (exit status 0) once `mainWindow` has been closed.
