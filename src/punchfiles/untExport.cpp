@@ -61,17 +61,17 @@ bool IsInput(QEvent::Type type) {
 }  // namespace
 
 TfrmExport::TfrmExport(TfrmExportServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), services_(std::move(services)) {
+    : BuiltOnFirstShow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      services_(std::move(services)) {
     setObjectName(QStringLiteral("frmExport"));
     setWindowTitle(QStringLiteral("Esporta Timbrature"));
-    BuildControls();
     Guarded(services_.errors, [this] { FormCreate(); });
     // From here on, an error that escapes a handler anywhere in the program
     // comes to this window.
     services_.errors.InstallHandler([this](const std::exception& error) { ApplicationEvents1Exception(error); });
 }
 
-void TfrmExport::BuildControls() {
+void TfrmExport::BuildWindow() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(15, 15, 15, 15);
     outer->setSizeConstraint(QLayout::SetFixedSize);  // sized to its content

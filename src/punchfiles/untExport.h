@@ -3,6 +3,8 @@
 // and Indietro. It copies the punches of a span of days into a text file of
 // the user's choice. Created sixth at start-up, it installs the program's
 // application-wide error handler.
+#include "platform/LazyWindow.h"
+
 #include <QWidget>
 
 #include <stdexcept>
@@ -35,24 +37,24 @@ struct TfrmExportServices {
     QWidget* mainWindow;           // shown again when this window goes
 };
 
-class TfrmExport : public QWidget {
+class TfrmExport : public BuiltOnFirstShow<QWidget> {
     Q_OBJECT
 public:
-    // Builds the window hidden, runs FormCreate and installs the
-    // application-wide error handler.
+    // Runs FormCreate and installs the application-wide error handler; the
+    // fields and buttons are built before it is first shown (EnsureBuilt).
     explicit TfrmExport(TfrmExportServices services, QWidget* parent = nullptr);
 
     // The text of a date field as the original read it: blanks for the
     // unfilled positions ("  /  /    " when empty).
     static std::string FieldText(const QLineEdit* field);
 
-    QGroupBox* GroupBox1;
-    QLabel* Label2;
-    QLineEdit* mskDataInizio;
-    QLabel* Label3;
-    QLineEdit* mskDataFine;
-    QPushButton* btnExit;
-    QPushButton* btnExport;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* mskDataInizio = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* mskDataFine = nullptr;
+    QPushButton* btnExit = nullptr;
+    QPushButton* btnExport = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,7 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildControls();
+    void BuildWindow() override;
     void FormCreate();
     void FormShow();
     void FormClose();
