@@ -1,5 +1,6 @@
 // What main() sets up for the whole program, offscreen: Qt's texts in
-// Italian, Enter on a focused button, the lifetime, and the password prompt.
+// Italian, Enter on a focused button, the lifetime, the style, and the
+// password prompt.
 #include "Hermetic.h"
 
 #include "platform/ApplicationSetup.h"
@@ -8,8 +9,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -94,6 +99,39 @@ private slots:
         QTimer::singleShot(30000, [] { QCoreApplication::exit(2); });  // never reached when it works
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(wentOn);
+    }
+
+    // The menu bar's extension button gets its icon from the style only when
+    // it is drawn; what it draws is the style's own icon, in every size and
+    // mode, whether asked for as a picture or painted.
+    void menuBarExtensionDrawsTheStylesOwnIcon() {
+        auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+        QVERIFY(style);
+        QMenuBar bar;
+        auto* extension = bar.findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+        QVERIFY(extension);
+        const QIcon shown = extension->icon();
+        const QIcon own = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, &bar);
+        QVERIFY(!own.isNull());
+        QVERIFY(!shown.isNull());
+        const auto painted = [](const QIcon& icon, int side, QIcon::Mode mode) {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            icon.paint(&painter, image.rect(), Qt::AlignCenter, mode);
+            return image;
+        };
+        for (const int side : {8, 16, 24, 32}) {
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+                const QSize size(side, side);
+                QCOMPARE(shown.actualSize(size, mode), own.actualSize(size, mode));
+                for (const qreal ratio : {1.5, 2.0})
+                    QCOMPARE(shown.pixmap(size, ratio, mode).toImage(), own.pixmap(size, ratio, mode).toImage());
+                QCOMPARE(shown.pixmap(size, mode).toImage(), own.pixmap(size, mode).toImage());
+                QCOMPARE(painted(shown, side, mode), painted(own, side, mode));
+            }
+        }
+        QCOMPARE(shown.availableSizes(), own.availableSizes());
     }
 
     void passwordPromptShowsItsWholeTitle() {
