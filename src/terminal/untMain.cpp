@@ -406,6 +406,10 @@ void TForm1::doTimbro(int direction, const QString& badgeText) {
         [&g = GlobalVar, &record, &http = services_.http, &sysfs = services_.sysfsRoot] {
             return DeliverPunch(g, record, http, sysfs);
         });
+    if (!delivery.refusedSetting.empty())
+        LogFailure(services_.errors.SystemLog(), "punch refused",
+                   "the setting " + delivery.refusedSetting + " holds a line break or a control character (badge " +
+                       badge + ")");
     if (delivery.appendFailed)
         LogFailure(services_.errors.SystemLog(), "punch append",
                    "cannot write to " + GlobalVar.PathTrsn + " (badge " + badge + ")");
