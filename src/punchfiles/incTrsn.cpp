@@ -10,7 +10,8 @@
 #include "common/incDirFile.h"
 
 TrsnLock::TrsnLock(const std::string& pathTrsn) {
-    fd_ = ::open((pathTrsn + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Private like the backups: DirTrsn may name a folder other users share.
+    fd_ = ::open((pathTrsn + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
@@ -45,7 +46,7 @@ bool AppendTrsn(const std::string& pathTrsn, std::string_view line) {
 
 bool BackupTrsnFile(const std::string& dirTrsn, const std::string& pathTrsn, const std::string& name) {
     const std::string folder = dirTrsn + "/backup";
-    ::mkdir(folder.c_str(), 0755);
+    ::mkdir(folder.c_str(), 0700);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
 

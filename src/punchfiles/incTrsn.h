@@ -27,10 +27,11 @@ private:
 bool AppendTrsn(const std::string& pathTrsn, std::string_view line);
 
 // Copies the transactions file into dirTrsn + "/backup" as `name`, creating
-// only that last folder level. Never overwrites an existing backup.
+// only that last folder level (0700; the copy 0600). Never overwrites an
+// existing backup.
 bool BackupTrsnFile(const std::string& dirTrsn, const std::string& pathTrsn, const std::string& name);
 
 // The copy that Timbrature > Apri shows: removes copyPath, then copies the
-// transactions file there without replacing anything (a copy that cannot be
-// made leaves whatever is still at copyPath). True when copied.
+// transactions file there (0600) without replacing anything. True when
+// copied; on false, whatever is at copyPath is not the copy.
 bool CopyTrsnForViewing(const std::string& pathTrsn, const std::string& copyPath);

@@ -1,6 +1,7 @@
 // The export window driven through its real widgets offscreen: the export
 // with its dialogs over a fixture transactions file, the date fields through
 // real key presses, and the application-wide error handler.
+#include "OtherUser.h"
 #include "WindowFixture.h"
 
 #include "config/GlobalVar.h"
@@ -40,6 +41,13 @@ class ExportWindowTest : public QObject, WindowFixture {
 
     std::string Tmp(const std::string& name) const { return env->tmp() + "/" + name; }
     QLineEdit* Field(const char* name) { return Find<QLineEdit>(window.get(), name); }
+    // The export's private folders still in the temporary folder.
+    std::vector<std::string> WorkingCopies() const {
+        std::vector<std::string> left;
+        for (const std::string& name : FolderEntries(env->tmp()))
+            if (name.starts_with("quorvel-export-")) left.push_back(name);
+        return left;
+    }
 
     // Types into a field from its start, as a person does after clicking it.
     void Type(QLineEdit* field, const QString& keys) {
@@ -152,9 +160,42 @@ private slots:
         if (completed || !oldTarget.isEmpty()) QCOMPARE(QString::fromStdString(ReadFileBytes(targetPath)), saved);
         else if (!targetPath.empty()) QVERIFY(!fs::exists(targetPath));
         QCOMPARE(files.calls, completed ? std::vector<std::string>{"show " + targetPath} : std::vector<std::string>{});
-        // The temporary export stays, whatever happened to the copy.
-        if (trsnExists) QVERIFY(fs::exists(Tmp("transactions_export.txt")));
+        // The working copy and its private folder are gone, whatever happened.
+        QCOMPARE(WorkingCopies(), std::vector<std::string>{});
+        QVERIFY(!fs::exists(Tmp("transactions_export.txt")));
         QVERIFY(systemLog.lines.empty());
+    }
+
+    // On a PC shared by several people, a file or a link that another user
+    // put in the shared temporary folder under the working copy's old name
+    // is neither read nor changed.
+    void exportLeavesWhatOthersPutInTheTemporaryFolder() {
+        fs::permissions(env->tmp(), fs::perms::all | fs::perms::sticky_bit);  // as /tmp
+        WriteFileBytes(g.PathTrsn, kFixture);
+        const std::string planted = Tmp("transactions_export.txt");
+        const std::string victim = Tmp("victim.txt");
+        WriteFileBytes(victim, "victim");
+        for (bool link : {false, true}) {
+            if (link) {
+                fs::remove(planted);
+                fs::create_symlink(victim, planted);
+            } else {
+                WriteFileBytes(planted, Line("20240301", "66666"));
+                if (RunningAsRoot()) QVERIFY(GiveToOtherUser(planted));
+            }
+            const std::string target = Tmp(link ? "b.txt" : "a.txt");
+            dialogs->fileNames = {QString::fromStdString(target)};
+            Field("mskDataInizio")->setText("01/03/2024");
+            Field("mskDataFine")->setText("31/03/2024");
+            window->show();
+            Find<QPushButton>(window.get(), "btnExport")->setEnabled(true);
+            Find<QPushButton>(window.get(), "btnExport")->click();
+            QCOMPARE(ReadFileBytes(target), Line("20240301", "2") + Line("20240331", "3") + Line("20240315", "5"));
+        }
+        QVERIFY(fs::is_symlink(planted));
+        QCOMPARE(ReadFileBytes(victim), std::string("victim"));
+        QCOMPARE(Messages(), QStringList(2, "Operazione completata: 3 timbrature esportate"));
+        QCOMPARE(WorkingCopies(), std::vector<std::string>{});
     }
 
     void exportStopsEarlyWithoutADateOrWithABlankDay() {
@@ -173,7 +214,7 @@ private slots:
         button->click();
         QVERIFY(dialogs->shown.empty());
         QCOMPARE(systemLog.lines, std::vector<std::string>{"error not shown: '202403 1' is not a valid integer value"});
-        QVERIFY(!fs::exists(Tmp("transactions_export.txt")));
+        QCOMPARE(WorkingCopies(), std::vector<std::string>{});
     }
 
     void dateFieldsThroughKeyPresses() {

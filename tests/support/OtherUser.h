@@ -1,0 +1,38 @@
+#pragma once
+// Another account on the same PC, as a test needs it: files that belong to it
+// (chowned to its uid, which needs root) and code run as it in a child
+// process. Tests run as root in CI; run as anyone else they are already "the
+// other user" for what root alone could bypass.
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+inline constexpr uid_t kOtherUid = 65534;  // "nobody"; no account entry is needed
+inline constexpr gid_t kOtherGid = 65534;
+
+inline bool RunningAsRoot() { return ::geteuid() == 0; }
+
+// Gives the file, folder or link (not what a link names) to the other user;
+// false when that cannot be done (not root).
+inline bool GiveToOtherUser(const std::string& path) { return ::lchown(path.c_str(), kOtherUid, kOtherGid) == 0; }
+
+// Runs `body` in a child process that has dropped to the other user (when
+// root; otherwise as this user) and answers its result, or -1 when the
+// child did not end normally. Nothing of the child's comes back but that.
+inline int RunAsOtherUser(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (RunningAsRoot() && (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherGid, kOtherGid, kOtherGid) != 0 ||
+                                ::setresuid(kOtherUid, kOtherUid, kOtherUid) != 0)) {
+            ::_exit(126);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
