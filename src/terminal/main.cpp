@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     std::optional<InstallationSettings> installation;
     try {
         installation = LoadInstallationSettings();
-    } catch (const std::exception& error) {
+    } catch (const std::exception& error) {  // the error names the file
+        LogFailure(*systemLog, "installation settings", error.what());
         errors.Dispatch(error);
         return 1;
     }
