@@ -4,6 +4,7 @@
 #include "config/Installation.h"
 #include "config/SetCon.h"
 #include "config/untWizard.h"
+#include "platform/CoreDumps.h"
 #include "platform/CrontabScheduler.h"
 #include "platform/DesktopFileManager.h"
 #include "platform/ErrorDispatcher.h"
@@ -30,6 +31,7 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+    DisableCoreDumps();  // a core file would hold the settings and the punches
     // One terminal per user. A start without a display, or while the user's
     // terminal runs, only sends the transactions file and ends.
     // Nothing is shown then: a failure goes to standard error and the system log.
