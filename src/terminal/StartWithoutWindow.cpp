@@ -50,7 +50,9 @@ int SendWithoutWindow(const std::function<InstallationSettings()>& loadInstallat
             SendAndLogFailure([&] { return SendTrsnByFtp(g, clock); }, g.PathTrsn, log, "scheduled FTP sending");
         return 0;
     } catch (const std::exception& error) {
-        errors << kAppTitle << ": " << error.what() << '\n';
+        // The error may carry a server's reply: no control character of it
+        // reaches the terminal.
+        errors << kAppTitle << ": " << PrintableLine(error.what()) << '\n';
         return 1;
     }
 }
