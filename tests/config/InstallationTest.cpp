@@ -81,7 +81,7 @@ TEST(Installation, OnlyAMissingFileGivesWayToTheNext) {
     for (const std::string& path : {folder, fifo, dangling}) {
         try {
             LoadFirstInstallationSettings({path, fallback});
-            ADD_FAILURE() << path << " gave way to the next file";
+            ADD_FAILURE() << path << " did not stop the load";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()).rfind("Unable to read " + path + ": ", 0), 0u) << e.what();
         }
