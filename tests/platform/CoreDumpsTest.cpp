@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,30 +25,15 @@ namespace {
 
 // Starts the program as the other user (when root) in `folder`, with core
 // files allowed and standard input from `in`.
-pid_t StartAsOtherUser(const std::vector<std::string>& args, std::vector<std::string> env, const std::string& folder,
-                       int in) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& var : env) envp.push_back(var.data());
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+pid_t StartAsOtherUser(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                       const std::string& folder, int in) {
+    return StartChild(args, env, {}, -1, [&] {
         rlimit core{};
         ::getrlimit(RLIMIT_CORE, &core);
         core.rlim_cur = core.rlim_max;
         ::setrlimit(RLIMIT_CORE, &core);
-        if (RunningAsRoot() && (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherGid, kOtherGid, kOtherGid) != 0 ||
-                                ::setresuid(kOtherUid, kOtherUid, kOtherUid) != 0)) {
-            ::_exit(126);
-        }
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // after the change of user, which clears it
-        if (::dup2(in, STDIN_FILENO) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    return pid;
+        if (!BecomeOtherUser() || ::dup2(in, STDIN_FILENO) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+    });
 }
 
 // The kernel gives the entries in /proc of a process that may not dump to

@@ -67,13 +67,14 @@ protected:
 
     // Starts the program with this test's HOME and XDG folders, the stand-in
     // crontab first on PATH, offscreen or with no display at all.
-    pid_t Start(bool display) {
+    pid_t Start(bool display, const std::string& installationFile = {}) {
         const std::string errFile = root_ + "/stderr-" + std::to_string(starts_++);
         const pid_t pid = StartChild({QUORVEL_PROGRAM},
                                      EnvironmentWith({{"PATH", bin_ + ":" + std::getenv("PATH")},
                                                       {"DISPLAY", ""},
                                                       {"WAYLAND_DISPLAY", ""},
-                                                      {"QT_QPA_PLATFORM", display ? "offscreen" : ""}}),
+                                                      {"QT_QPA_PLATFORM", display ? "offscreen" : ""},
+                                                      {"QUORVEL_INSTALLATION_FILE", installationFile}}),
                                      errFile);
         started_.push_back(pid);
         return pid;
@@ -152,6 +153,19 @@ TEST_F(OneTerminalTest, StartWithoutDisplaySendsAndEnds) {
     EXPECT_EQ(logged.rfind("scheduled FTP sending: ", 0), 0u) << logged;
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
     EXPECT_EQ(logged.find("wrong"), std::string::npos) << logged;
+}
+
+// An installation file that is there but cannot be read stops the start:
+// nothing is sent with settings that did not come from it.
+TEST_F(OneTerminalTest, AnUnreadableInstallationFileStopsTheWindowlessStart) {
+    WriteFileBytes(g_.PathTrsn, kPunches);
+    const std::string folder = MakeFolder(root_ + "/installation.ini");  // not a file it can read
+    EXPECT_EQ(ExitStatus(Start(false, folder)), 1);
+    EXPECT_EQ(Stderr(0), "Quorvel: Unable to read " + folder + ": not a file\n");
+    EXPECT_EQ(ReadFileBytes(std::getenv("QUORVEL_SYSLOG_FILE")),
+              "scheduled FTP sending: Unable to read " + folder + ": not a file\n");
+    EXPECT_TRUE(Uploaded().empty());
+    EXPECT_EQ(ReadFileBytes(g_.PathTrsn), kPunches);
 }
 
 }  // namespace
