@@ -2,13 +2,18 @@
 // into the grid (opening the window), and an insert and a delete, each with
 // the save (written, fsync, renamed) and the reload that follow it.
 // The load empties the grid at once; emptying it row by row is measured for
-// comparison.
+// comparison. The load into a new grid, as at the window's creation, has a
+// plain read and split of the same file as its reference.
 #include "badges/BadgeList.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -37,6 +42,49 @@ void BM_LoadStrGrid(benchmark::State& state) {
     state.counters["rows"] = grid.RowCount();
 }
 
+// The load as the badge list window's creation does it: into a new grid,
+// which then goes away with its rows.
+void BM_LoadStrGrid_NewGrid(benchmark::State& state) {
+    const std::string path = FreshBadgeFile();
+    for (auto _ : state) {
+        BadgeGrid grid;
+        LoadStrGrid(grid, path);
+        benchmark::DoNotOptimize(grid.Rows.data());
+    }
+}
+
+// The reference: a plain read of the whole file and a split of its lines
+// into the same three fields, into a new table made as big as the file's
+// count of lines.
+void BM_PlainReadAndSplit(benchmark::State& state) {
+    const std::string path = FreshBadgeFile();
+    for (auto _ : state) {
+        std::string bytes;
+        FILE* in = std::fopen(path.c_str(), "rb");
+        char buffer[1 << 16];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
+        std::fclose(in);
+        std::vector<std::array<std::string, 3>> rows;
+        rows.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            const std::size_t lf = rest.find('\n');
+            std::string_view line = rest.substr(0, lf);
+            rest = lf == std::string_view::npos ? std::string_view{} : rest.substr(lf + 1);
+            line = line.substr(0, line.find('\r'));
+            if (line.empty()) continue;
+            std::array<std::string, 3> row;
+            for (std::string& field : row) {
+                const std::size_t semicolon = line.find(';');
+                field = line.substr(0, semicolon);
+                line = semicolon == std::string_view::npos ? std::string_view{} : line.substr(semicolon + 1);
+            }
+            rows.push_back(std::move(row));
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
 // For reference: emptying a loaded grid by deleting its rows one by one from
 // the top, as the load's first step is written, instead of at once.
 void BM_EmptyRowByRow(benchmark::State& state) {
@@ -49,6 +97,15 @@ void BM_EmptyRowByRow(benchmark::State& state) {
         const int rows = grid.RowCount();
         for (int i = 0; i < rows; ++i) DeleteGridRow(grid, i);
         benchmark::DoNotOptimize(grid.Rows.data());
+    }
+}
+
+// The import alone (read, written, fsync, renamed), without the reload.
+void BM_ImportBadgeFile(benchmark::State& state) {
+    const std::string path = FreshBadgeFile();
+    const std::string source = FreshBadgeFile();
+    for (auto _ : state) {
+        if (!ImportBadgeFile(path, source)) std::abort();
     }
 }
 
@@ -76,7 +133,10 @@ void BM_DeleteSaveReload(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LoadStrGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStrGrid_NewGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadAndSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyRowByRow)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportBadgeFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertSaveReload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteSaveReload)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

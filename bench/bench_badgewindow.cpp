@@ -1,6 +1,8 @@
 // The badge list window with 50 000 badges, offscreen, through its real
-// widgets: opening it (reload, first row, painting), and an insert and a
-// delete clicked as a person would, each with its save, reload and painting.
+// widgets: opening it (reload, first row, painting), an insert and a delete
+// clicked as a person would, each with its save, reload and painting, and
+// the import of a file of 50 000 lines from the menu (import, reload,
+// painting) against its reference, a copy of the same file with fsync.
 #include "badges/frmBadge.h"
 #include "config/GlobalVar.h"
 #include "platform/Dialogs.h"
@@ -18,19 +20,37 @@
 #include <cstdlib>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kBadges = 50000;
 
+// Says yes to every question and picks `openFile` in the open dialog.
 class SilentDialogs final : public Dialogs {
 public:
+    QString openFile;
     void ShowMessage(const QString&) override {}
     void ShowError(const QString&) override {}
     QString PromptPassword(const QString&, const QString&) override { return {}; }
-    bool AskOkCancel(const QString&, const QString&) override { return false; }
-    QString OpenFileName(const FileDialogRequest&) override { return {}; }
+    bool AskOkCancel(const QString&, const QString&) override { return true; }
+    QString OpenFileName(const FileDialogRequest&) override { return openFile; }
     QString SaveFileName(const FileDialogRequest&) override { return {}; }
 };
+
+// A new file of kBadges badges in a fresh folder.
+std::string BadgeFile(const char* name) {
+    char dir[] = "/tmp/quorvel-bench-XXXXXX";
+    if (!mkdtemp(dir)) std::abort();
+    const std::string path = std::string(dir) + "/" + name;
+    std::string content;
+    for (int i = 0; i < kBadges; ++i) content += std::to_string(10000000 + i) + ";COGNOME;NOME\r\r\n";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), out);
+    std::fclose(out);
+    return path;
+}
 
 struct Window {
     SilentDialogs dialogs;
@@ -40,15 +60,8 @@ struct Window {
     TfrmBadge form;
 
     static GlobalVar Settings() {
-        char dir[] = "/tmp/quorvel-bench-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
         GlobalVar g;
-        g.PathBadge = std::string(dir) + "/badge.txt";
-        std::string content;
-        for (int i = 0; i < kBadges; ++i) content += std::to_string(10000000 + i) + ";COGNOME;NOME\r\r\n";
-        FILE* out = std::fopen(g.PathBadge.c_str(), "wb");
-        std::fwrite(content.data(), 1, content.size(), out);
-        std::fclose(out);
+        g.PathBadge = BadgeFile("badge.txt");
         return g;
     }
 
@@ -89,8 +102,37 @@ void BM_ClickDelete(benchmark::State& state) {
     }
 }
 
+void BM_ImportFromMenu(benchmark::State& state) {
+    Window w;
+    w.dialogs.openFile = QString::fromStdString(BadgeFile("import.txt"));
+    for (auto _ : state) {
+        w.form.Importadafile1->trigger();
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = w.form.Grid().RowCount();
+}
+
+// The reference of the import: the same file copied into a new file,
+// written out with fsync.
+void BM_CopyWithFsync(benchmark::State& state) {
+    const std::string source = BadgeFile("import.txt");
+    const std::string target = source + ".copy";
+    static char buffer[1 << 16];
+    for (auto _ : state) {
+        const int in = ::open(source.c_str(), O_RDONLY);
+        const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;)
+            if (::write(out, buffer, static_cast<std::size_t>(n)) != n) std::abort();
+        if (::fsync(out) != 0) std::abort();
+        ::close(out);
+        ::close(in);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ImportFromMenu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyWithFsync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickInsert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickDelete)->Unit(benchmark::kMillisecond);

@@ -1,96 +1,191 @@
-// Program start to first paint: the main window with its real services
-// (settings loaded and saved, HTTP on libcurl, the refresh after the paint)
-// against a bare Qt Widgets main window of the same size, in the same run.
-// Each round starts this program anew as a child that shows one window and
-// says when it first painted. The main window is measured with a healthy
-// local HTTP server (the child then lets the showing's work end) and with one
-// that accepts connections and never answers (the child is ended once the
-// showing's network work has begun after the paint: a showing that talked to
-// the network before its paint would paint only after the 10 s time-outs).
+// Program start to first paint, seen from the X server: the built `quorvel`
+// against a bare Qt Widgets main window of the same size (`bare_window`),
+// each started afresh as a child of this program, which watches the display
+// from outside as a separate X client. The time runs from just before the
+// child is started to the first X DAMAGE report of drawing into a top-level
+// window of that child; the child is then ended. So the figure holds the
+// loading of the program and its libraries, which a clock inside the program
+// would miss.
 //
-// Runs under the platform Qt picks (QT_QPA_PLATFORM, e.g. xcb under Xvfb, or
-// offscreen), in its own HOME and XDG folders under /tmp.
-#include <benchmark/benchmark.h>
-
+// Cases, each in its own HOME and XDG folders under /tmp (a stand-in
+// `crontab` first on PATH), a Semi Online terminal:
+//   healthy server  Master and the time server answer on 127.0.0.1;
+//   hanging server  a port that accepts connections and never answers;
+//   50 000 badges   the healthy server and a badge list of 50 000 lines.
+// A round starts the bare window and then each case, in an order that turns
+// with the round, so a change of the machine's load falls on all alike.
+// Printed: the median of each, the median of each case's ratio to the bare
+// window of the same round, and the resident memory (VmRSS) one second after
+// the paint, in the first rounds.
+//
+// Needs a display with the DAMAGE extension, e.g.
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_startup [ROUNDS [OTHER]]
+// OTHER, another build of quorvel (say, of the main branch), is measured in
+// the same rounds, case by case, for a before-and-after figure.
 #include "LocalHttpServer.h"
 
-#include "common/DateTime.h"
-#include "common/incDirFile.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
-#include "platform/ErrorDispatcher.h"
-#include "platform/SystemLog.h"
-#include "platform/NetworkWorker.h"
-#include "platform/Dialogs.h"
 #include "platform/StartupIntegration.h"
-#include "serverlink/untHTTP.h"
-#include "terminal/BadgeLookup.h"
-#include "terminal/untMain.h"
 
-#include <QApplication>
-#include <QEventLoop>
-#include <QMainWindow>
-#include <QTimer>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-using Moment = std::chrono::steady_clock::time_point;
+using Clock = std::chrono::steady_clock;
 
-// Writes "painted" to the standard output once the watched window has first
-// painted: at the end of the outermost event delivery that painted it, so the
-// paint has been flushed.
-class FirstPaintApp final : public QApplication {
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "bench_startup: %s\n", why.c_str());
+    std::exit(1);
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Paint {
+    Clock::time_point at;
+    int width = 0;
+    int height = 0;
+};
+
+// An X client that reports the first drawing into a top-level window created
+// after Arm(): it asks the server for a DAMAGE report on every window created
+// on the root, as soon as it learns of its creation (before the window can be
+// mapped and drawn).
+class DamageObserver {
 public:
-    using QApplication::QApplication;
-    QWidget* watched = nullptr;
-    bool told = false;
+    DamageObserver() : conn_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(conn_)) Fail("no X display (run under xvfb-run)");
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(conn_, &xcb_damage_id);
+        if (!damage || !damage->present) Fail("the X server has no DAMAGE extension");
+        damageEvent_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+        free(xcb_damage_query_version_reply(conn_, xcb_damage_query_version(conn_, 1, 1), nullptr));
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(conn_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(conn_);
+    }
+    ~DamageObserver() { xcb_disconnect(conn_); }
+    DamageObserver(const DamageObserver&) = delete;
+    DamageObserver& operator=(const DamageObserver&) = delete;
 
-    bool notify(QObject* receiver, QEvent* event) override {
-        ++depth_;
-        if (receiver == watched && event->type() == QEvent::Paint) painted_ = true;
-        const bool result = QApplication::notify(receiver, event);
-        if (--depth_ == 0 && painted_ && !told) {
-            std::puts("painted");
-            std::fflush(stdout);
-            told = true;
+    // Forgets the windows seen so far: only windows created from now on count.
+    void Arm() {
+        Drain();
+        watched_.clear();
+    }
+
+    // The first drawing into a watched window of at least 64 x 64 pixels, or
+    // nothing once `limit` has passed.
+    std::optional<Paint> WaitForPaint(Clock::time_point limit) {
+        pollfd fd{xcb_get_file_descriptor(conn_), POLLIN, 0};
+        while (true) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+                const auto paint = Handle(event, Clock::now());
+                free(event);
+                if (paint) return paint;
+            }
+            if (xcb_connection_has_error(conn_)) Fail("the X connection broke");
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+            if (left <= 0) return std::nullopt;
+            poll(&fd, 1, static_cast<int>(left));
         }
-        return result;
     }
 
 private:
-    int depth_ = 0;
-    bool painted_ = false;
+    std::optional<Paint> Handle(xcb_generic_event_t* event, Clock::time_point now) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY) {
+            const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+            if (created->parent != root_) return std::nullopt;
+            xcb_damage_create(conn_, xcb_generate_id(conn_), created->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            xcb_flush(conn_);
+            watched_.insert(created->window);
+        } else if (type == damageEvent_) {
+            const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+            if (!watched_.count(damage->drawable)) return std::nullopt;
+            if (damage->geometry.width < 64 || damage->geometry.height < 64) return std::nullopt;
+            return Paint{now, damage->geometry.width, damage->geometry.height};
+        }
+        return std::nullopt;
+    }
+
+    // Takes in what the server has sent so far, so that reports about windows
+    // of an ended child are not taken for the next child's.
+    void Drain() {
+        free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) free(event);
+    }
+
+    xcb_connection_t* conn_;
+    xcb_window_t root_ = 0;
+    uint8_t damageEvent_ = 0;
+    std::set<xcb_window_t> watched_;
 };
 
-// Boxes would wait for a person: their texts go to the error output instead.
-class PrintedDialogs final : public Dialogs {
-public:
-    void ShowMessage(const QString& text) override { Print(text); }
-    void ShowError(const QString& text) override { Print(text); }
-    QString PromptPassword(const QString&, const QString&) override { return {}; }
-    bool AskOkCancel(const QString&, const QString&) override { return false; }
-    QString OpenFileName(const FileDialogRequest&) override { return {}; }
-    QString SaveFileName(const FileDialogRequest&) override { return {}; }
+// The resident memory of a process in MB, from /proc.
+double ResidentMb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
 
-private:
-    static void Print(const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+struct Round {
+    double ms = 0;
+    int width = 0;
+    int height = 0;
+    double rssMb = 0;  // 0 when not measured
 };
+
+// Starts `argv` (no shell), waits for its first paint (at most 20 s), then,
+// with `measureMemory`, one more second before reading its resident memory;
+// ends it and waits for it.
+Round TimeStart(DamageObserver& observer, std::vector<std::string> argv, bool measureMemory) {
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    observer.Arm();
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) Fail("cannot start " + argv[0]);
+    const std::optional<Paint> paint = observer.WaitForPaint(start + std::chrono::seconds(20));
+    if (!paint) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        Fail(argv[0] + " did not paint within 20 s");
+    }
+    Round round{Ms(paint->at - start), paint->width, paint->height, 0};
+    if (measureMemory) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        round.rssMb = ResidentMb(pid);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return round;
+}
 
 class NoStartup final : public StartupIntegration {
 public:
@@ -99,215 +194,138 @@ public:
     bool HasAutoRunEntry() override { return false; }
 };
 
-// Turns the event loop until `done`, checked on every turn (also inside the
-// local loops of network steps).
-void RunUntil(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start();
-    loop.exec();
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out.flush()) Fail("cannot write " + path);
 }
 
-// The child: a program that shows one window, writes "painted" to its
-// standard output at the first paint, lets the showing's work end and exits.
-int Child(int argc, char** argv) {
-    FirstPaintApp app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
-    const std::string kind = argv[2];
-    if (kind == "bare") {
-        QMainWindow window;
-        window.resize(std::atoi(argv[3]), std::atoi(argv[4]));
-        app.watched = &window;
-        window.show();
-        RunUntil([&] { return app.told; });
-        return 0;
-    }
+// A private HOME, XDG folders and TMPDIR below `root`, made the current
+// environment (the children inherit it); a stand-in crontab first on PATH.
+void UseFolders(const std::string& root) {
+    for (const char* sub : {"", "/data", "/config", "/tmp", "/bin"}) mkdir((root + sub).c_str(), 0700);
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    setenv("TMPDIR", (root + "/tmp/").c_str(), 1);
+    const std::string crontab = root + "/bin/crontab";
+    WriteFile(crontab, "#!/bin/sh\n[ \"$1\" = -l ] && exit 0\ncat >/dev/null\n");
+    chmod(crontab.c_str(), 0700);
+    static const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (root + "/bin:" + path).c_str(), 1);
+}
+
+// Settings of a Semi Online terminal whose Master and time server are `url`
+// (no start-up FTP sending, no wizard), with `badges` lines in its badge file.
+void Configure(const std::string& url, int badges) {
     InstallationSettings installation;
-    installation.HttpHost = "127.0.0.1:9";
-    PrintedDialogs dialogs;
-    FileSystemLog log("/dev/null");
-    ErrorDispatcher errors(dialogs, log);
-    SystemClock clock;
-    CurlHttpClient http;
-    NetworkWorker network;
-    NoStartup startup;
-    const Moment start = std::chrono::steady_clock::now();
-    TForm1 form({clock, dialogs, errors, network, http, startup, installation, BadgeFileLookup(dialogs)});
-    // How much of the figure is the creation (FormCreate: settings loaded and saved).
-    std::printf("created %.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    std::fflush(stdout);
-    if (kind == "size") {
-        std::printf("size %d %d\n", form.sizeHint().width(), form.sizeHint().height());
-        return 0;
-    }
-    app.watched = &form;
-    form.show();
-    bool working = false;
-    RunUntil([&] {
-        if (!working && network.Busy()) {  // the showing's network work has begun
-            std::puts("working");
-            std::fflush(stdout);
-            working = true;
-        }
-        return app.told && !form.FormShowPending() && !network.Busy();
-    });
-    return 0;
-}
-
-// Starts this program as a child (no shell) and returns the milliseconds
-// from the start to its "painted" line; the child is then waited for, or,
-// with `endWhenWorking`, ended once it says its network work has begun.
-double TimeChild(const std::vector<std::string>& args, std::string* output, bool endWhenWorking = false) {
-    std::vector<std::string> all = {"/proc/self/exe", "--child"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) std::abort();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const Moment start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string text;
-    std::optional<Moment> painted;
-    char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (!painted && text.find("painted") != std::string::npos) painted = std::chrono::steady_clock::now();
-        if (endWhenWorking && painted && text.find("working") != std::string::npos) {
-            kill(pid, SIGTERM);
-            break;
-        }
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (output) *output = text;
-    if (!painted && args.front() != "size") std::abort();
-    return painted ? std::chrono::duration<double, std::milli>(*painted - start).count() : 0;
-}
-
-std::map<std::string, std::vector<double>> samples;  // milliseconds per case
-
-// Notes the creation time a child reported, under `name`.
-void NoteCreation(const std::string& name, const std::string& output) {
-    const std::size_t at = output.find("created ");
-    if (at != std::string::npos) samples[name].push_back(std::atof(output.c_str() + at + 8));
-}
-std::string formWidth = "300", formHeight = "200";
-
-void Measure(benchmark::State& state, const std::string& name, const std::function<double()>& round) {
-    for (auto _ : state) {
-        const double ms = round();
-        samples[name].push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
-    }
-}
-
-// Settings of a Semi Online terminal whose Master and time server are `url`.
-void Configure(const std::string& url) {
-    InstallationSettings installation;
-    installation.HttpHost = "127.0.0.1:9";
     GlobalVar g;
     LoadGlobalVar(g, installation);
-    NoStartup startup;
-    g.ExportFTP = false;  // the start-up FTP sending is not part of this figure
+    g.ExportFTP = false;
     g.PrimoAvvio = false;
     g.Modalita = 1;
     g.OrigineTime = 1;
     g.OrigineTimeServer = url + "/time";
     g.Master = url;
     g.PathTrsn = std::string(std::getenv("TMPDIR")) + "transactions.txt";
+    g.PathBadge = std::string(std::getenv("TMPDIR")) + "badge.txt";
+    NoStartup startup;
     SaveGlobalVar(g, startup);
+    std::string content;
+    for (int i = 0; i < badges; ++i) content += std::to_string(10000000 + i) + ";COGNOME;NOME\r\r\n";
+    WriteFile(g.PathBadge, content);
 }
 
-void BM_FirstPaint_BareMainWindow(benchmark::State& state) {
-    std::string output;
-    Measure(state, "bare QMainWindow", [&] { return TimeChild({"bare", formWidth, formHeight}, &output); });
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_FirstPaint_MainWindow_HealthyServer(benchmark::State& state) {
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const int memoryRounds = std::min(rounds, 5);
+    setenv("QUORVEL_INSTALLATION_FILE", QUORVEL_SOURCE_DATA_DIR "/installation.ini", 1);
+    unsetenv("QT_QPA_PLATFORM");  // the children draw on the X display
+    char name[] = "/tmp/quorvel-bench-startup-XXXXXX";
+    if (!mkdtemp(name)) Fail("cannot make a temporary folder");
+    const std::string root = name;
+
     LocalHttpServer server([](httplib::Server& s) {
         s.Get("/", [](const httplib::Request&, httplib::Response& r) { r.set_content("ok", "text/plain"); });
         s.Get("/time", [](const httplib::Request&, httplib::Response& r) {
             r.set_content("05/03/2024 08.07.09", "text/plain");
         });
     });
-    Configure(server.Url(""));
-    Measure(state, "TForm1, healthy server", [] {
-        std::string output;
-        const double ms = TimeChild({"form"}, &output);
-        NoteCreation("  of which FormCreate", output);
-        return ms;
-    });
-}
-
-void BM_FirstPaint_MainWindow_HangingServer(benchmark::State& state) {
-    // Accepts, never answers: each showing's refresh waits for its time-outs.
-    Measure(state, "TForm1, hanging server", [] {
-        RawPort hanging(true);
-        Configure(hanging.Url(""));
-        std::string output;
-        return TimeChild({"form"}, &output, true);
-    });
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// A private HOME, XDG folders and TMPDIR, so the real ones are never touched.
-void UsePrivateFolders() {
-    char name[] = "/tmp/quorvel-bench-startup-XXXXXX";
-    if (!mkdtemp(name)) std::abort();
-    const std::string root = name;
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-    setenv("TMPDIR", (root + "/").c_str(), 1);
-}
-
-}  // namespace
-
-BENCHMARK(BM_FirstPaint_BareMainWindow)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstPaint_MainWindow_HealthyServer)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstPaint_MainWindow_HangingServer)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    if (argc > 2 && std::string(argv[1]) == "--child") return Child(argc, argv);
-    UsePrivateFolders();
-    // The bare window gets the main window's size, so both paint as much.
-    Configure("http://127.0.0.1:9");
-    std::string size;
-    TimeChild({"size"}, &size);
-    int width = 0, height = 0;
-    const std::size_t at = size.find("size ");
-    if (at != std::string::npos && std::sscanf(size.c_str() + at, "size %d %d", &width, &height) == 2) {
-        formWidth = std::to_string(width);
-        formHeight = std::to_string(height);
+    struct Case {
+        std::string name;
+        std::string program;
+        std::string folder;
+        bool hanging;
+        int badges;
+    };
+    std::vector<Case> cases;
+    std::vector<std::pair<std::string, std::string>> programs = {{"quorvel", QUORVEL_PROGRAM}};
+    if (argc > 2) programs.emplace_back("other", argv[2]);
+    for (const auto& [label, program] : programs) {
+        cases.push_back({label + ", healthy server", program, root + "/healthy", false, 0});
+        cases.push_back({label + ", hanging server", program, root + "/hanging", true, 0});
+        cases.push_back({label + ", 50 000 badges", program, root + "/badges", false, 50000});
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    for (const Case& c : cases) {
+        if (c.program != QUORVEL_PROGRAM) continue;  // the same folders serve both
+        UseFolders(c.folder);
+        Configure(server.Url(""), c.badges);
+    }
 
-    const double bare = Median(samples["bare QMainWindow"]);
-    std::printf("\nprogram start to first paint, median of each case (%s x %s pixels):\n", formWidth.c_str(),
-                formHeight.c_str());
-    for (const auto& [name, values] : samples)
-        std::printf("  %-24s %8.2f ms  %5.2f x bare  (%zu rounds)\n", name.c_str(), Median(values),
-                    Median(values) / bare, values.size());
+    DamageObserver observer;
+    // The bare window gets the size the terminal's window paints at.
+    UseFolders(cases[0].folder);
+    const Round probe = TimeStart(observer, {QUORVEL_PROGRAM}, false);
+    const std::string width = std::to_string(probe.width), height = std::to_string(probe.height);
+
+    const std::string before = LoadAverage();
+    std::map<std::string, std::vector<double>> ms, ratio, rss;
+    for (int r = 0; r < rounds; ++r) {
+        const bool memory = r < memoryRounds;
+        const Round bare = TimeStart(observer, {QUORVEL_BARE_WINDOW, width, height}, memory);
+        ms["bare QMainWindow"].push_back(bare.ms);
+        if (memory) rss["bare QMainWindow"].push_back(bare.rssMb);
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Case& c = cases[(k + static_cast<std::size_t>(r)) % cases.size()];
+            UseFolders(c.folder);
+            std::unique_ptr<RawPort> hanging;
+            if (c.hanging) {  // a fresh port each round: its queue of connections never fills
+                hanging = std::make_unique<RawPort>(true);
+                Configure(hanging->Url(""), c.badges);
+            }
+            const Round round = TimeStart(observer, {c.program}, memory);
+            ms[c.name].push_back(round.ms);
+            ratio[c.name].push_back(round.ms / bare.ms);
+            if (memory) rss[c.name].push_back(round.rssMb);
+        }
+    }
+
+    std::printf("program start to first paint seen by the X server, %d rounds, windows of %s x %s pixels\n", rounds,
+                width.c_str(), height.c_str());
+    std::printf("load average before: %s, after: %s\n", before.c_str(), LoadAverage().c_str());
+    std::printf("  %-26s %10s %14s %14s\n", "", "median ms", "median ratio", "RSS MB");
+    for (const auto& [label, values] : ms) {
+        const bool isCase = ratio.count(label) != 0;
+        std::printf("  %-26s %10.1f %14s %14.1f\n", label.c_str(), Median(values),
+                    isCase ? (std::to_string(Median(ratio[label])).substr(0, 4) + " x bare").c_str() : "",
+                    Median(rss[label]));
+    }
     return 0;
 }

@@ -18,6 +18,8 @@ const std::string& ScratchFolder();
 
 // Replaces the file with exactly these bytes.
 void WriteScratchFile(const std::string& path, std::string_view bytes);
+// The file's bytes ("" when there is none).
+std::string ReadScratchFile(const std::string& path);
 
 inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};

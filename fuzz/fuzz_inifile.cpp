@@ -3,6 +3,7 @@
 // through the scrambling TCryptingIni.
 // Input: one byte n, then n bytes of a value, then the file's content.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -33,12 +34,29 @@ Entries ReadAll(const IniFile& ini) {
     return entries;
 }
 
-// Values the file format can hold: one line, no blanks at either end (they
-// are trimmed when read), not longer than a read gives back.
+// Values the file format can hold: one line, not longer than a read gives
+// back, no blank at either end (a read trims space, tab, VT, FF and the DOS
+// end-of-file byte 0x1A) and not one pair of quotes around the whole (a read
+// removes it).
 bool CanRoundTrip(std::string_view value) {
     if (value.size() > IniFile::kMaxValueLength || value.find_first_of("\r\n") != std::string_view::npos) return false;
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    return value.empty() || (!blank(value.front()) && !blank(value.back()));
+    if (value.empty()) return true;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A'; };
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    return !blank(value.front()) && !blank(value.back()) && !quoted;
+}
+
+// A file in UTF-16 (it starts with that mark) holding what Windows-1252
+// cannot is never written: the write is refused and the file stays as it was.
+bool Refused(const std::string& path, std::string_view content, const std::function<void()>& write) {
+    try {
+        write();
+        return false;
+    } catch (const std::runtime_error&) {
+        FUZZ_CHECK(content.starts_with("\xFF\xFE"));
+        FUZZ_CHECK(ReadScratchFile(path) == content);
+        return true;
+    }
 }
 
 }  // namespace
@@ -53,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     IniFile plain(path);
     Entries before = ReadAll(plain);
-    if (CanRoundTrip(value)) {
-        plain.WriteString("Fuzz", "Value", value);
+    if (CanRoundTrip(value) && !Refused(path, content, [&] { plain.WriteString("Fuzz", "Value", value); })) {
         FUZZ_CHECK(plain.ReadString("Fuzz", "Value", "default") == value);
         Entries after = ReadAll(plain);
         // Names are compared without letter case: leave out every spelling of the entry written.
@@ -77,11 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Any bytes the file can give back (341 plain characters) round-trip scrambled.
     const std::string secret = value.substr(0, 341);
-    {
-        TCryptingIni writer(path);
-        writer.SetKey(kCryptingIniKey);
-        writer.WriteString("FTP", "Password", secret);
-    }
+    TCryptingIni writer(path);
+    writer.SetKey(kCryptingIniKey);
+    if (Refused(path, content, [&] {
+            writer.WriteString("FTP", "Password", secret);
+            writer.UpdateFile();
+        }))
+        return 0;
     TCryptingIni reader(path);
     reader.SetKey(kCryptingIniKey);
     FUZZ_CHECK(reader.ReadString("FTP", "Password", "default") == secret);

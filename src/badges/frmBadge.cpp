@@ -64,8 +64,6 @@ TfrmBadge::TfrmBadge(TfrmBadgeServices services, QWidget* parent)
     : QMainWindow(parent), services_(services), model_(new BadgeGridModel(this)) {
     setObjectName(QStringLiteral("frmBadge"));
     setWindowTitle(QStringLiteral("Quorvel - Lista badge"));
-    // Closing only hides it; the main window or the wizard stays.
-    setAttribute(Qt::WA_QuitOnClose, false);
     BuildControls();
     BuildMenu();
     Guarded(services_.errors, [this] { FormCreate(); });
@@ -265,9 +263,12 @@ bool TfrmBadge::Saved(const std::function<BadgeEdit(BadgeGrid&)>& edit, const st
         SelectRow(row, false);
         return false;
     }
-    if (result == BadgeEdit::FileNotUsable) Show(kBadgeFileError);
-    if (result == BadgeEdit::AlreadyListed) Show(BadgeAlreadyListedText(code));
-    return result == BadgeEdit::Done;
+    if (result == BadgeEdit::Done) return true;
+    // Nothing changed, but the view was reset: the row stays the current
+    // one, so MODIFICA and CANCELLA still act on it.
+    SelectRow(row, false);
+    Show(result == BadgeEdit::FileNotUsable ? kBadgeFileError : BadgeAlreadyListedText(code));
+    return false;
 }
 
 void TfrmBadge::btnInsertDipClick() {

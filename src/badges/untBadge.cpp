@@ -4,12 +4,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/AtomicFile.h"
 #include "common/LineReader.h"
 #include "common/incDirFile.h"
-#include "common/incString.h"
 
 namespace {
 
@@ -42,13 +42,30 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
     grid.Rows.push_back(std::move(left));
     if (!IsFileWritable(pathBadge)) return false;
     grid.Rows[0] = {"BADGE", "COGNOME", "NOME"};
-    TStrArray fields;
+    // Room for every line first: grown row by row, a list of tens of
+    // thousands of badges would be copied again and again into ever larger
+    // blocks, which costs more than reading the file twice.
+    std::size_t lines = 0;
+    ForEachLine(pathBadge, [&lines](std::string_view) {
+        ++lines;
+        return false;
+    });
+    grid.Rows.reserve(1 + lines);
     ForEachLine(pathBadge, [&](std::string_view line) {
-        const std::string_view text = line.substr(0, line.find('\r'));
-        if (text.empty()) return false;
-        SplitString(fields, ";", text);
-        fields.resize(3);
-        grid.Rows.push_back({fields[0].empty() ? "0" : fields[0], fields[1], fields[2]});
+        if (line.empty() || line[0] == '\r') return false;  // an empty text is no badge
+        // The text ends at the first CR; its first three pieces between ";"s
+        // are the fields, what follows a third ";" is dropped. One pass over
+        // the bytes: the lines are short and many.
+        BadgeGrid::Row& row = grid.Rows.emplace_back();
+        std::size_t field = 0, start = 0;
+        for (std::size_t i = 0;; ++i) {
+            const bool end = i == line.size() || line[i] == '\r';
+            if (!end && line[i] != ';') continue;
+            row[field].append(line.data() + start, i - start);
+            if (end || ++field == row.size()) break;
+            start = i + 1;
+        }
+        if (row[0].empty()) row[0] = "0";
         return false;
     });
     return true;
@@ -71,6 +88,8 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {
 bool ImportBadgeFile(const std::string& pathBadge, const std::string& source) {
     if (!IsFileWritable(pathBadge) || !IsFilePresent(source)) return false;
     std::string content;
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0 && st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
     try {
         ForEachLine(source, [&content](std::string_view line) {
             content.append(line.substr(0, line.find('\r')));

@@ -97,3 +97,27 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
     }
     return out;
 }
+
+bool Utf16LeToCp1252(std::string_view utf16, std::string& out) {
+    out.clear();
+    out.reserve(utf16.size() / 2);
+    bool exact = utf16.size() % 2 == 0;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
+        const char32_t unit = static_cast<unsigned char>(utf16[i]) | (static_cast<unsigned char>(utf16[i + 1]) << 8);
+        bool ok = false;
+        out += static_cast<char>(UnicodeToCp1252(unit, &ok));  // a surrogate is never 1252
+        exact = exact && ok;
+    }
+    return exact;
+}
+
+std::string Cp1252ToUtf16Le(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char ch : bytes) {
+        const char32_t code = Cp1252ToUnicode(static_cast<std::uint8_t>(ch));
+        out += static_cast<char>(code & 0xFF);
+        out += static_cast<char>(code >> 8);
+    }
+    return out;
+}

@@ -18,3 +18,10 @@ std::uint8_t UnicodeToCp1252(char32_t code, bool* ok = nullptr);
 // broken sequence, like each code point 1252 cannot hold, becomes one "?".
 std::string Utf8ToCp1252(std::string_view utf8);
 std::string Cp1252ToUtf8(std::string_view bytes);
+
+// UTF-16 LE (no byte-order mark) <-> Windows-1252, as the Windows ANSI
+// conversion does: a code unit 1252 cannot hold becomes "?". The first
+// answers false when anything became "?" (that, a lone surrogate, an odd
+// last byte): writing the text back would then change the file.
+bool Utf16LeToCp1252(std::string_view utf16, std::string& out);
+std::string Cp1252ToUtf16Le(std::string_view bytes);

@@ -9,12 +9,14 @@
 #include <utility>
 
 #include "common/AtomicFile.h"
+#include "common/cp1252.h"
 #include "common/incString.h"
 #include "config/StrToInt.h"
 
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 
 // One line of the file as offsets into its bytes: the text [begin, end) and
 // the line end [end, next), empty for a last line without one.
@@ -119,6 +121,8 @@ IniFile::IniFile(IniFile&& other) noexcept
     : path_(std::move(other.path_)),
       content_(std::move(other.content_)),
       unreadable_(other.unreadable_),
+      utf16_(other.utf16_),
+      utf16Exact_(other.utf16Exact_),
       pending_(std::exchange(other.pending_, false)),
       failed_(other.failed_) {}
 
@@ -139,6 +143,14 @@ const std::string& IniFile::Content() const {
     if (!content_) {
         std::string bytes;
         unreadable_ = ReadRegularFile(path_, bytes) == ReadResult::Unreadable;
+        // A file saved as "Unicode" (UTF-16 LE with its mark) is read as its
+        // 1252 text, and written back in UTF-16 only when that is exact.
+        if (std::string_view(bytes).starts_with(kUtf16LeBom)) {
+            utf16_ = true;
+            std::string text;
+            utf16Exact_ = Utf16LeToCp1252(std::string_view(bytes).substr(kUtf16LeBom.size()), text);
+            bytes = std::move(text);
+        }
         content_ = std::move(bytes);
     }
     return *content_;
@@ -147,7 +159,8 @@ const std::string& IniFile::Content() const {
 void IniFile::CheckWritable() const {
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0) {
-        if (unreadable_ || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) WriteFailed(path_);
+        if (unreadable_ || (utf16_ && !utf16Exact_) || !S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+            WriteFailed(path_);
         return;
     }
     const std::size_t slash = path_.rfind('/');
@@ -225,7 +238,8 @@ void IniFile::UpdateFile() {
     failed_ = true;  // until the file has been replaced
     CheckWritable();
     RemoveStaleTemporaries(path_);
-    if (!ReplaceFileAtomically(path_, *content_, 0600)) WriteFailed(path_);
+    const std::string bytes = utf16_ ? std::string(kUtf16LeBom) + Cp1252ToUtf16Le(*content_) : *content_;
+    if (!ReplaceFileAtomically(path_, bytes, 0600)) WriteFailed(path_);
     pending_ = false;
     failed_ = false;
 }

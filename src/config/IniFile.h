@@ -2,7 +2,11 @@
 // A plain INI file whose lookups and updates follow the Windows profile-string
 // functions:
 //   - lines end with CR LF, LF or CR alone; a UTF-8 byte-order mark at the
-//     start of the file is skipped;
+//     start of the file is skipped; a file that starts with the UTF-16 LE
+//     mark (Notepad's "Unicode") is read as UTF-16 text converted to
+//     Windows-1252 ("?" for what 1252 cannot hold) and written back in UTF-16
+//     LE with its mark; when the conversion was not exact, writing it is
+//     refused, so it never changes;
 //   - blanks are space, tab, CR, LF, VT (0x0B), FF (0x0C) and the DOS end-of-file
 //     byte 0x1A; they are trimmed around whole lines, names and values;
 //   - a line "[name]" opens a section, the name running to the last "]" of the
@@ -29,7 +33,7 @@
 // fsync of the folder), creates a missing file with mode 0600, keeps the mode of
 // an existing one, and first removes temporary files that an interrupted
 // replacement of the same file left behind.
-// Files are single-byte text; new lines end with CR LF.
+// Files are otherwise single-byte text; new lines end with CR LF.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,7 +59,8 @@ public:
                                    const std::string& def) const;
     // Throws std::runtime_error "Unable to write to <path>" when the file cannot
     // be written: a missing folder, something that is not a regular file, a file
-    // without the owner write bit, a file that cannot be read.
+    // without the owner write bit, a file that cannot be read, a UTF-16 file
+    // holding what Windows-1252 cannot.
     virtual void WriteString(const std::string& section, const std::string& key,
                              const std::string& value);
 
@@ -90,6 +95,8 @@ private:
     std::string path_;
     mutable std::optional<std::string> content_;  // loaded at the first use
     mutable bool unreadable_ = false;              // the file exists but could not be read
+    mutable bool utf16_ = false;                   // the file is UTF-16 LE; content_ holds its 1252 text
+    mutable bool utf16Exact_ = true;               // ... and converting it back gives the same bytes
     bool pending_ = false;                         // content_ holds writes not yet in the file
     bool failed_ = false;                          // the last UpdateFile threw
 };

@@ -104,6 +104,11 @@ InstallationSettings LoadInstallationSettings(const std::string& path) {
         const std::size_t slash = path.rfind('/');
         if (slash != std::string::npos) s.Logo = path.substr(0, slash + 1) + s.Logo;
     }
+    // CaFile is a path: its bytes stay as written. The refusals become the
+    // program's texts (Windows-1252), as every error text is.
+    TlsReading tls = ReadTlsSettings(ini.ReadString("Network", "FtpTls", ""), ini.ReadString("Network", "CaFile", ""), path);
+    s.Tls = std::move(tls.settings);
+    for (const std::string& text : tls.refused) s.Refused.push_back(Utf8ToCp1252(text));
     return s;
 }
 

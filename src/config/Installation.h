@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "config/TlsSettings.h"
+
 struct InstallationSettings {
     std::string HttpHost;                  // default addresses of Master and OrigineTimeServer
     std::string FtpHost;                   // default Host
@@ -14,6 +16,10 @@ struct InstallationSettings {
     std::string SettingsAreaPasswordHash;  // libsodium crypto_pwhash_str
     std::string BadgeAreaPasswordHash;
     std::string Company, Street, Town, Telephone, Logo;
+    TlsSettings Tls;                       // [Network] FtpTls, CaFile
+    // Values refused while reading, each with what is used instead: the start
+    // reports them on standard error and in the system log.
+    std::vector<std::string> Refused;
 };
 
 // The first installation file that exists, in the order above. Throws

@@ -41,8 +41,6 @@ TfrmImpCon::TfrmImpCon(TfrmImpConServices services, QWidget* parent)
     : QWidget(parent, Qt::Window), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmImpCon"));
     setWindowTitle(QStringLiteral("Quorvel - Impostazioni"));
-    // Closing only hides it; the main window comes back.
-    setAttribute(Qt::WA_QuitOnClose, false);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(15, 15, 15, 15);
@@ -206,8 +204,9 @@ void TfrmImpCon::btn_testClick() {
     const FtpTestResult result =
         services_.network.Run([host = ToCp1252(edtConHost->text()), port, timeout,
                                passive = chk_passivemode->isChecked(), user = ToCp1252(edtConUsername->text()),
-                               password = ToCp1252(edtConPassword->text()), path = ToCp1252(edtFile->text())] {
-            return TestFtpConnection(host, port, timeout, passive, user, password, path);
+                               password = ToCp1252(edtConPassword->text()), path = ToCp1252(edtFile->text()),
+                               &tls = services_.installation.Tls] {
+            return TestFtpConnection(host, port, timeout, passive, user, password, path, tls);
         });
     Dialogs& dialogs = services_.dialogs;
     if (result.code == 0) {

@@ -173,6 +173,10 @@ void TfrmWizard::ShowPage(int n) {
     page->show();
     // The window is as big as the page it shows, with the border around it.
     setFixedSize(page->x() + kPageWidth + kBorder, page->y() + kPageHeight + kBorder);
+    // Typing goes to the page's first field, or its forward button where it
+    // has none; the focus never stays on a button of a hidden page.
+    QWidget* const first[] = {btnNext1, edtSeriale, cmbModalita, chkCheckBadge, btnFine};
+    first[n - 1]->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmWizard::showEvent(QShowEvent* event) {

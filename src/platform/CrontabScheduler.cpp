@@ -1,6 +1,11 @@
 #include "platform/CrontabScheduler.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "platform/RunProgram.h"
@@ -128,15 +133,30 @@ std::string ApplyTaskText(const std::string& crontab, const std::string& paramet
 
 }  // namespace
 
-CrontabScheduler::CrontabScheduler(std::string crontabProgram)
-    : program_(std::move(crontabProgram)), worker_([this] { Work(); }) {}
+CrontabScheduler::CrontabScheduler(std::string crontabProgram, int timeoutSeconds)
+    : program_(std::move(crontabProgram)), timeoutSeconds_(timeoutSeconds) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
+        cancelRead_.Reset(fds[0]);
+        cancelWrite_.Reset(fds[1]);
+    }
+    worker_ = std::thread([this] { Work(); });
+}
 
 CrontabScheduler::~CrontabScheduler() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         stopping_ = true;
+        changed_.notify_all();
+        const bool done = changed_.wait_for(lock, std::chrono::seconds(1), [this] { return queue_.empty() && !busy_; });
+        if (!done) {
+            queue_.clear();
+            ssize_t written;
+            do {
+                written = ::write(cancelWrite_.get(), "x", 1);
+            } while (written < 0 && errno == EINTR);
+        }
     }
-    changed_.notify_all();
     worker_.join();
 }
 
@@ -177,7 +197,7 @@ void CrontabScheduler::Carry(const std::vector<std::string>& texts) {
     if (failed_ || (known_ && applyAll(*known_) == *known_)) return;
 
     // Read afresh before a change: the user may have edited the table since.
-    const ProgramResult listed = RunProgram({program_, "-l"}, "");
+    const ProgramResult listed = RunProgram({program_, "-l"}, "", timeoutSeconds_, cancelRead_.get());
     if (!listed.started) return;  // no crontab on this machine
     if (listed.exitStatus == 0) {
         known_ = listed.out;
@@ -191,6 +211,6 @@ void CrontabScheduler::Carry(const std::vector<std::string>& texts) {
     }
     const std::string wanted = applyAll(*known_);
     if (wanted == *known_) return;
-    if (RunProgram({program_, "-"}, wanted).exitStatus == 0) known_ = wanted;
+    if (RunProgram({program_, "-"}, wanted, timeoutSeconds_, cancelRead_.get()).exitStatus == 0) known_ = wanted;
     else failed_ = true;
 }

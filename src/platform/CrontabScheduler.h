@@ -19,13 +19,17 @@
 #include <thread>
 #include <vector>
 
+#include "common/UniqueFd.h"
 #include "config/incTask.h"
 
 class CrontabScheduler final : public TaskScheduler {
 public:
-    // crontabProgram: a path, or a name looked up on PATH at each start.
-    explicit CrontabScheduler(std::string crontabProgram = "crontab");
-    // Finishes the work already asked for, then ends the worker.
+    // crontabProgram: a path, or a name looked up on PATH at each start;
+    // one that runs longer than timeoutSeconds is killed.
+    explicit CrontabScheduler(std::string crontabProgram = "crontab", int timeoutSeconds = 30);
+    // Finishes the work already asked for, but gives it one second: then a
+    // crontab still running is killed, the rest is dropped, and the worker
+    // ends. A crontab that hangs never keeps the program alive.
     ~CrontabScheduler() override;
     CrontabScheduler(const CrontabScheduler&) = delete;
     CrontabScheduler& operator=(const CrontabScheduler&) = delete;
@@ -40,6 +44,11 @@ private:
     void Carry(const std::vector<std::string>& texts);
 
     std::string program_;
+    int timeoutSeconds_;
+    // Written by the destructor when the second is over: the crontab
+    // running is killed, and any started later at once.
+    UniqueFd cancelRead_;
+    UniqueFd cancelWrite_;
     // Worker only: the table as last read or installed; a failed reading or
     // installing ends the work of this run.
     std::optional<std::string> known_;

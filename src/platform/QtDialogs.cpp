@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,18 +54,33 @@ void QtDialogs::ShowMessage(const QString& text) { ShowBox(QMessageBox::NoIcon, 
 
 void QtDialogs::ShowError(const QString& text) { ShowBox(QMessageBox::Critical, text); }
 
-QString QtDialogs::PromptPassword(const QString& title, const QString& prompt) {
+std::unique_ptr<QInputDialog> MakePasswordPrompt(const QString& title, const QString& prompt) {
     // No parent: the prompt is centred on the screen.
-    QInputDialog dialog;
-    dialog.setWindowTitle(title);
-    dialog.setLabelText(prompt);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setOkButtonText(QStringLiteral("OK"));
-    dialog.setCancelButtonText(QStringLiteral("Cancel"));
-    if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(255);
-    if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.textValue();
+    auto dialog = std::make_unique<QInputDialog>();
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(prompt);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextEchoMode(QLineEdit::Password);
+    dialog->setOkButtonText(QStringLiteral("OK"));
+    dialog->setCancelButtonText(QStringLiteral("Cancel"));
+    if (auto* edit = dialog->findChild<QLineEdit*>()) {
+        edit->setMaxLength(255);
+        // The title bar, drawn by the window manager, cuts a long title short
+        // in a prompt sized to its field: the field (which sets the width,
+        // the layout governing the dialog's own minimum) leaves room for the
+        // title in a bold face and for the title bar's buttons.
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        constexpr int kTitleBarButtons = 160;
+        edit->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(title) + kTitleBarButtons);
+    }
+    return dialog;
+}
+
+QString QtDialogs::PromptPassword(const QString& title, const QString& prompt) {
+    const auto dialog = MakePasswordPrompt(title, prompt);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    return dialog->textValue();
 }
 
 bool QtDialogs::AskOkCancel(const QString& caption, const QString& text) {

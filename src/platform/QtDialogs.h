@@ -2,6 +2,7 @@
 // The program's dialogs, on Qt Widgets.
 #include "platform/Dialogs.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include <memory>
@@ -11,6 +12,11 @@
 // or lone CR as a line break.
 std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& text, QWidget* parent,
                                             const QString& caption = QStringLiteral("Quorvel"));
+
+// The password prompt of PromptPassword: the title as caption, the prompt
+// above a masked field of up to 255 characters, "OK" and "Cancel"; wide
+// enough for a title bar to show the whole title.
+std::unique_ptr<QInputDialog> MakePasswordPrompt(const QString& title, const QString& prompt);
 
 class QtDialogs final : public Dialogs {
 public:

@@ -26,18 +26,20 @@ bool MakePipe(UniqueFd& read, UniqueFd& write) {
     return true;
 }
 
-// Reads both outputs until they close or the deadline passes.
-bool Collect(int outFd, int errFd, std::string& out, std::string& err, std::chrono::steady_clock::time_point deadline) {
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+// Reads both outputs until they close, the deadline passes or cancelFd
+// becomes readable.
+bool Collect(int outFd, int errFd, int cancelFd, std::string& out, std::string& err,
+             std::chrono::steady_clock::time_point deadline) {
+    pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
     int open = 2;
     char buffer[4096];
     while (open > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+        const int ready = ::poll(fds, 3, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
+        if (ready <= 0 || fds[2].revents != 0) return false;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
@@ -55,7 +57,8 @@ bool Collect(int outFd, int errFd, std::string& out, std::string& err, std::chro
 
 }  // namespace
 
-ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input, int timeoutSeconds) {
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input, int timeoutSeconds,
+                         int cancelFd) {
     ProgramResult result;
     if (argv.empty()) return result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -77,8 +80,14 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // A group of its own, so that a kill also ends what the program started.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return result;
     result.started = true;
@@ -86,8 +95,8 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
     errWrite.Close();
     in.Close();
 
-    const bool finished = Collect(outRead.get(), errRead.get(), result.out, result.err, deadline);
-    if (!finished) ::kill(pid, SIGKILL);
+    const bool finished = Collect(outRead.get(), errRead.get(), cancelFd, result.out, result.err, deadline);
+    if (!finished) ::kill(-pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

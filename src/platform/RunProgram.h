@@ -12,6 +12,9 @@ struct ProgramResult {
 };
 
 // Runs argv[0] (looked up on PATH when it holds no "/") with argv, input on
-// its standard input and no other descriptor of ours, and waits for it.
-// A program still running after timeoutSeconds is killed (exitStatus -1).
-ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input, int timeoutSeconds = 30);
+// its standard input and no other descriptor of ours, in a process group of
+// its own, and waits for it. A program still running after timeoutSeconds,
+// or once `cancelFd` (when not -1) becomes readable, is killed with its
+// group (exitStatus -1).
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input, int timeoutSeconds = 30,
+                         int cancelFd = -1);

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/LineReader.h"
 #include "common/UniqueFd.h"
+#include "config/GlobalVar.h"
 #include "config/StrToInt.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/incTime.h"
@@ -10,8 +11,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,7 +60,46 @@ private:
     std::size_t count_ = 0;
 };
 
+// Where a path puts its file: the folder's device and inode, and the name.
+struct Place {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string name;
+};
+
+std::optional<Place> PlaceOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
+    return Place{st.st_dev, st.st_ino, path.substr(slash == std::string::npos ? 0 : slash + 1)};
+}
+
+bool SameFileOrPlace(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+        return true;
+    const std::optional<Place> pa = PlaceOf(a);
+    const std::optional<Place> pb = PlaceOf(b);
+    return pa && pb && pa->dev == pb->dev && pa->ino == pb->ino && pa->name == pb->name;
+}
+
 }  // namespace
+
+std::vector<std::string> ProgramFiles(const GlobalVar& g) {
+    std::vector<std::string> files = TrsnFamily(g.PathTrsn);
+    files.push_back(g.PathIni);
+    files.push_back(g.PathBadge);
+    if (!g.DirIni.empty()) files.push_back(g.DirIni + "/terminal.lock");
+    std::erase(files, std::string());
+    return files;
+}
+
+bool IsOneOf(const std::string& target, const std::vector<std::string>& files) {
+    for (const std::string& file : files)
+        if (SameFileOrPlace(target, file)) return true;
+    return false;
+}
 
 bool IsYearComplete(std::string_view fieldText) {
     if (fieldText.size() < 10) return false;
@@ -84,10 +127,13 @@ std::int32_t DateFieldNumber(std::string_view fieldText) {
 std::size_t ExportTrsnRange(const std::string& pathTrsn, const std::string& exportPath, std::int32_t first,
                             std::int32_t last) {
     TrsnLock lock(pathTrsn);
-    // A FIFO, folder or device in the file's place is never read.
-    UniqueFd in(OpenRegularFile(pathTrsn, O_RDONLY));
-    if (in.get() < 0 && errno == EINVAL) throw std::runtime_error("Cannot read " + pathTrsn + ": not a file");
-    if (in.get() < 0) Fail("Cannot read", pathTrsn);
+    // The lines not yet delivered: a sending file first, then the file.
+    std::vector<UniqueFd> sources;
+    for (int fd : OpenUndeliveredTrsn(pathTrsn)) sources.emplace_back(fd);
+    if (sources.empty()) {
+        errno = ENOENT;
+        Fail("Cannot read", pathTrsn);
+    }
 
     ::unlink(exportPath.c_str());
     UniqueFd out(::open(exportPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -100,11 +146,13 @@ std::size_t ExportTrsnRange(const std::string& pathTrsn, const std::string& expo
         if (date >= first && date <= last) writer.Add(line, size);
     };
 
-    if (ForEachLine(in.get(), 1 << 20, [&](std::string_view line) {
-            take(line.data(), line.size());
-            return false;
-        }) == LineScan::ReadError)
-        Fail("Cannot read", pathTrsn);
+    for (const UniqueFd& in : sources) {
+        if (ForEachLine(in.get(), 1 << 20, [&](std::string_view line) {
+                take(line.data(), line.size());
+                return false;
+            }) == LineScan::ReadError)
+            Fail("Cannot read", pathTrsn);
+    }
     writer.Flush();
     if (!out.Close()) Fail("Unable to write to", exportPath);
     return writer.count();

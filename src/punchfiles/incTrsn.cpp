@@ -1,17 +1,99 @@
 #include "punchfiles/incTrsn.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
+#include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/AtomicFile.h"
+#include "common/UniqueFd.h"
 #include "common/incDirFile.h"
 
-TrsnLock::TrsnLock(const std::string& pathTrsn) {
+namespace {
+
+const std::string kAddMark = ".add-";
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A rename or a removal reaches the disk only with its folder.
+void SyncFolder(const std::string& path) {
+    UniqueFd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+struct HalfMove {
+    std::string path;  // "<sending file>.add-<length>"
+    off_t length;      // the sending file's length before the move
+};
+
+// The ".add-<length>" file of a move that a kill interrupted, if any.
+std::optional<HalfMove> FindHalfMove(const std::string& sending) {
+    const std::string prefix = NameOf(sending) + kAddMark;
+    DIR* dir = ::opendir(FolderOf(sending).c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::optional<HalfMove> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 18) continue;
+        off_t length = 0;
+        bool digits = true;
+        for (char c : name.substr(prefix.size())) {
+            digits = digits && c >= '0' && c <= '9';
+            length = length * 10 + (c - '0');
+        }
+        if (digits) {
+            found = HalfMove{FolderOf(sending) + "/" + std::string(name), length};
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Makes the sending file its first `length` bytes followed by the bytes of
+// the ".add-" file, on disk, then removes the ".add-" file. Repeating it after
+// a kill gives the same result.
+bool FinishMove(const std::string& sending, const HalfMove& move, const StepHook& step) {
+    UniqueFd in(OpenRegularFile(move.path, O_RDONLY));
+    if (in.get() < 0) return false;
+    struct stat st {};
+    if (::stat(sending.c_str(), &st) != 0 && errno == ENOENT) {
+        // No sending file to add to (it cannot have been sent with a move
+        // pending): the added lines are all there is.
+        if (::rename(move.path.c_str(), sending.c_str()) != 0) return false;
+        SyncFolder(sending);
+        return true;
+    }
+    UniqueFd out(OpenRegularFile(sending, O_WRONLY));
+    if (out.get() < 0 || ::ftruncate(out.get(), move.length) != 0 || ::lseek(out.get(), 0, SEEK_END) < 0 ||
+        !CopyFileData(in.get(), out.get()) || ::fsync(out.get()) != 0 || !out.Close())
+        return false;
+    if (step) step("appended");
+    if (::unlink(move.path.c_str()) != 0) return false;
+    SyncFolder(sending);
+    return true;
+}
+
+[[noreturn]] void CannotRead(const std::string& path) {
+    throw std::runtime_error("Cannot read " + path + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& lockPath) {
     // Private like the backups: DirTrsn may name a folder other users share.
-    fd_ = ::open((pathTrsn + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
@@ -22,8 +104,14 @@ TrsnLock::TrsnLock(const std::string& pathTrsn) {
     }
 }
 
-TrsnLock::~TrsnLock() {
+FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+std::string SendingFilePath(const std::string& pathTrsn) { return pathTrsn + ".sending"; }
+
+std::vector<std::string> TrsnFamily(const std::string& pathTrsn) {
+    return {pathTrsn, SendingFilePath(pathTrsn), pathTrsn + ".lock", pathTrsn + ".sending.lock"};
 }
 
 bool AppendTrsn(const std::string& pathTrsn, std::string_view line) {
@@ -44,17 +132,98 @@ bool AppendTrsn(const std::string& pathTrsn, std::string_view line) {
     return (::close(fd) == 0) && ok;
 }
 
-bool BackupTrsnFile(const std::string& dirTrsn, const std::string& pathTrsn, const std::string& name) {
+bool CanBackUpAs(const std::string& dirTrsn, const std::string& name) {
+    const std::string folder = dirTrsn + "/backup";
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return ::lstat((folder + "/" + name).c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool BackupTrsnFile(const std::string& dirTrsn, const std::string& source, const std::string& name) {
     const std::string folder = dirTrsn + "/backup";
     ::mkdir(folder.c_str(), 0700);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
 
-    return CopyFileNoReplace(pathTrsn, folder + "/" + name);
+    return CopyFileNoReplace(source, folder + "/" + name);
+}
+
+bool SettleSendingFile(const std::string& pathTrsn) {
+    const std::string sending = SendingFilePath(pathTrsn);
+    const std::optional<HalfMove> move = FindHalfMove(sending);
+    return !move || FinishMove(sending, *move, {});
+}
+
+bool MoveTrsnToSending(const std::string& pathTrsn, const StepHook& step) {
+    const std::string sending = SendingFilePath(pathTrsn);
+    const auto fail = [&sending](const std::string& what) {
+        throw std::runtime_error(what + " " + sending + ": " + std::strerror(errno));
+    };
+    if (!SettleSendingFile(pathTrsn)) fail("Cannot finish the move into");
+    struct stat st {};
+    if (!IsFilePresent(pathTrsn)) return IsFilePresent(sending);
+    if (::stat(sending.c_str(), &st) != 0) {
+        if (errno != ENOENT || ::rename(pathTrsn.c_str(), sending.c_str()) != 0) fail("Cannot move the punches to");
+        SyncFolder(sending);
+        return true;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        fail("Cannot move the punches to");
+    }
+    // The length in the name says where the added lines begin, so a move that
+    // a kill interrupted can be finished without doubling any line.
+    const HalfMove move{sending + kAddMark + std::to_string(st.st_size), st.st_size};
+    if (::rename(pathTrsn.c_str(), move.path.c_str()) != 0) fail("Cannot move the punches to");
+    SyncFolder(sending);
+    if (step) step("renamed");
+    if (!FinishMove(sending, move, step)) fail("Cannot move the punches to");
+    return true;
+}
+
+bool HasUndeliveredTrsn(const std::string& pathTrsn) {
+    return IsFilePresent(pathTrsn) || IsFilePresent(SendingFilePath(pathTrsn));
+}
+
+std::vector<int> OpenUndeliveredTrsn(const std::string& pathTrsn) {
+    const std::string sending = SendingFilePath(pathTrsn);
+    if (!SettleSendingFile(pathTrsn)) CannotRead(sending);
+    std::vector<int> fds;
+    try {
+        for (const std::string& path : {sending, pathTrsn}) {
+            const int fd = OpenRegularFile(path, O_RDONLY);
+            if (fd >= 0) {
+                fds.push_back(fd);
+            } else if (errno != ENOENT) {
+                if (errno == EINVAL) throw std::runtime_error("Cannot read " + path + ": not a file");
+                CannotRead(path);
+            }
+        }
+    } catch (...) {
+        for (int fd : fds) ::close(fd);
+        throw;
+    }
+    return fds;
 }
 
 bool CopyTrsnForViewing(const std::string& pathTrsn, const std::string& copyPath) {
-    TrsnLock lock(pathTrsn);  // never a line half appended
+    TrsnLock lock(pathTrsn);  // never a line half appended, never a move half done
     ::unlink(copyPath.c_str());
-    return CopyFileNoReplace(pathTrsn, copyPath);
+    std::vector<int> sources;
+    try {
+        sources = OpenUndeliveredTrsn(pathTrsn);
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    UniqueFd out(sources.empty() ? -1 : ::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    const bool made = out.get() >= 0;
+    bool ok = made;
+    for (int fd : sources) {
+        ok = ok && CopyFileData(fd, out.get());
+        ::close(fd);
+    }
+    ok = out.Close() && ok;
+    if (made && !ok) ::unlink(copyPath.c_str());  // a torn copy is no copy; we made it, so it goes
+    return ok;
 }

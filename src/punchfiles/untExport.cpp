@@ -35,9 +35,28 @@ const QString kDateEntryError = QStringLiteral("Data Non Corretta : Premere ESC 
 // required ("9"), "_" for an unfilled position.
 const QString kDateMask = QStringLiteral("00/00/9999;_");
 
+// Puts the cursor on the first unfilled place of the mask when it stands
+// beyond it, so that typing fills the date from there.
+void MoveToFirstFreePlace(QLineEdit* field) {
+    const int free = field->displayText().indexOf(QLatin1Char('_'));
+    if (free >= 0 && field->cursorPosition() > free && !field->hasSelectedText()) field->setCursorPosition(free);
+}
+
 // A text with blanks for unfilled positions, as a masked field takes it.
 void SetFieldText(QLineEdit* field, const std::string& text) {
     field->setText(QString::fromLatin1(text).replace(QLatin1Char(' '), QLatin1Char('_')));
+    MoveToFirstFreePlace(field);
+}
+
+bool IsInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: return true;
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -46,7 +65,6 @@ TfrmExport::TfrmExport(TfrmExportServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmExport"));
     setWindowTitle(QStringLiteral("Esporta Timbrature"));
-    setAttribute(Qt::WA_QuitOnClose, false);
     BuildControls();
     Guarded(services_.errors, [this] { FormCreate(); });
     // From here on, an error that escapes a handler anywhere in the program
@@ -87,6 +105,8 @@ void TfrmExport::BuildControls() {
     outer->addWidget(GroupBox1);
     outer->addLayout(buttons);
 
+    for (QPushButton* button : {btnExit, btnExport}) button->installEventFilter(this);
+
     ErrorDispatcher& errors = services_.errors;
     connect(btnExit, &QPushButton::clicked, this, GuardedSlot(errors, [this] { btnExitClick(); }));
     connect(btnExport, &QPushButton::clicked, this, GuardedSlot(errors, [this] { btnExportClick(); }));
@@ -122,9 +142,17 @@ void TfrmExport::btnExitClick() { FormClose(); }
 // beeps, keeps the focus and raises the date-entry error; otherwise the
 // field's exit handler runs.
 bool TfrmExport::eventFilter(QObject* watched, QEvent* event) {
+    // A click or key on a button that took the focus from a field whose
+    // exit is refused never goes through, whichever comes first: the click
+    // or the taking back of the focus.
+    if ((watched == btnExit || watched == btnExport) && refusedExit_ && IsInput(event->type())) return true;
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (field != mskDataInizio && field != mskDataFine) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            // A click in the empty part of the field: typing starts at the first free place.
+            MoveToFirstFreePlace(field);
+            break;
         case QEvent::FocusIn:
         case QEvent::FocusOut: {
             // Another window coming to the front (a message box, a menu) is
@@ -162,10 +190,13 @@ void TfrmExport::FieldLeft(QLineEdit* field) {
         // Once the focus has settled: take it back, then say why. The
         // message box is not opened from inside the focus change.
         refocusing_ = field;
+        refusedExit_ = true;
         QTimer::singleShot(0, field, [this, field] {
             field->setFocus(Qt::OtherFocusReason);
             refocusing_ = nullptr;
+            for (QPushButton* button : {btnExit, btnExport}) button->setDown(false);
             Guarded(services_.errors, [field] { throw EDBEditError(field, kDateEntryError.toStdString()); });
+            refusedExit_ = false;
         });
     } else if (field == mskDataInizio) {
         Guarded(services_.errors, [this] { mskDataInizioExit(); });
@@ -226,9 +257,13 @@ void TfrmExport::btnExportClick() {
         return;
     }
     const std::string target = QFile::encodeName(chosen).toStdString();
-    // The person agreed to replace an existing file; it is replaced only
-    // once the whole copy is on disk.
-    if (!ReplaceFileWithCopy(target, exported)) {
+    // Never onto a file of the program's own (the punches among them),
+    // whatever path names it. Otherwise the person agreed to replace an
+    // existing file; it is replaced only once the whole copy is on disk, and
+    // first what killed exports to that name left in the folder goes.
+    const bool own = IsOneOf(target, ProgramFiles(services_.GlobalVar));
+    if (!own) RemoveStaleTemporaries(target);
+    if (own || !ReplaceFileWithCopy(target, exported)) {
         services_.dialogs.ShowMessage(QStringLiteral("ERRORE: impossibile salvare il file esportato"));
         return;
     }

@@ -76,4 +76,5 @@ private:
     TfrmExportServices services_;
     QString textOnEntry_;              // the text of the field being edited when it was entered
     QLineEdit* refocusing_ = nullptr;  // the field given the focus back after a refused exit
+    bool refusedExit_ = false;         // from a refused exit until its message has been answered
 };

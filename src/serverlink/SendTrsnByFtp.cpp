@@ -18,6 +18,7 @@
 #include "config/GlobalVar.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/CurlGlobal.h"
+#include "serverlink/CurlTls.h"
 #include "serverlink/FtpAddress.h"
 #include "serverlink/incConnesione.h"
 
@@ -78,8 +79,9 @@ int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose);
 
 class FtpSession {
 public:
-    explicit FtpSession(const GlobalVar& g)
-        : curl_(curl_easy_init(), &curl_easy_cleanup),
+    FtpSession(const GlobalVar& g, const TlsSettings& tls, const StepHook& step)
+        : step_(step),
+          curl_(curl_easy_init(), &curl_easy_cleanup),
           host_(FtpHostName(g.Host)),
           port_(FtpPort(g.Port)) {
         if (!curl_) throw FtpError("FTP client unavailable: out of memory");
@@ -88,6 +90,7 @@ public:
         // Timeout bounds the connection, the login, each reply, the server's
         // connecting back and a stalled transfer, never a transfer in progress.
         SetFtpLogin(h, g.Username, g.Password, g.PassiveMode, timeout);
+        SetFtpTls(h, tls);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_);
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnReply);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &lastReply_);
@@ -122,6 +125,7 @@ public:
     }
 
     std::size_t Read(char* buffer, std::size_t size) {
+        if (step_ && uploadLeft_ == uploadSize_) step_("uploading");
         const std::size_t got = std::fread(buffer, 1, size, upload_);
         if (got == 0 && std::ferror(upload_)) return CURL_READFUNC_ABORT;
         // The whole file is handed over (libcurl, knowing the size, asks no
@@ -161,6 +165,7 @@ public:
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
         upload_ = file.get();
         uploadLeft_ = st.st_size;
+        uploadSize_ = st.st_size;
         Perform(false);
         upload_ = nullptr;
     }
@@ -174,14 +179,16 @@ private:
         lastReply_.clear();
         const CURLcode rc = curl_easy_perform(curl_.get());
         if (rc == CURLE_OK) return;
-        // A refusal by the server reads best in the server's own words.
+        // A refusal by the server reads best in the server's own words; a
+        // failure of TLS (also a refused "AUTH TLS") in libcurl's.
         long code = 0;
         curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &code);
-        if (code >= 400 && lastReply_.size() > 4 && lastReply_.compare(0, 3, std::to_string(code)) == 0)
+        if (code >= 400 && !IsTlsFailure(rc) && lastReply_.size() > 4 && lastReply_.compare(0, 3, std::to_string(code)) == 0)
             throw FtpError(lastReply_.substr(4));
         throw FtpError(detailed && error_[0] != '\0' ? error_ : curl_easy_strerror(rc));
     }
 
+    const StepHook& step_;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl_;
     std::string host_;
     long port_;
@@ -194,6 +201,7 @@ private:
     // accepted one (active mode) always does.
     std::FILE* upload_ = nullptr;
     curl_off_t uploadLeft_ = 0;
+    curl_off_t uploadSize_ = 0;
 };
 
 std::size_t OnRead(char* buffer, std::size_t size, std::size_t count, void* user) {
@@ -206,19 +214,31 @@ int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose) {
 
 }  // namespace
 
-bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock) {
+bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock, const TlsSettings& tls, const StepHook& step) {
     EnsureCurlInitialised();
-    FtpSession session(g);  // its destructor closes the connection on every path
+    // Another sending (the scheduled one beside the terminal's) would move
+    // lines into the sending file while this one uploads it.
+    SendingLock sending(g.PathTrsn);
+    FtpSession session(g, tls, step);  // its destructor closes the connection on every path
     session.LoginAndChangeDir(g.Dir);
 
     if (!IsPlainName(g.Seriale)) return false;
     const std::string name = FormatDateTime("yyyymmdd-hhnnss", clock.Now()) + "-" + g.Seriale + ".txt";
+    if (!CanBackUpAs(g.DirTrsn, name)) return false;
 
-    // From the copy to the deletion no punch can be appended, so the file
-    // deleted is exactly the file backed up and sent.
-    TrsnLock lock(g.PathTrsn);
-    if (!BackupTrsnFile(g.DirTrsn, g.PathTrsn, name)) return false;
-    session.Upload(g.Dir, name, g.PathTrsn);
-    ::unlink(g.PathTrsn.c_str());
+    const std::string file = SendingFilePath(g.PathTrsn);
+    try {
+        TrsnLock lock(g.PathTrsn);  // only for the move: a punch never waits for the upload
+        if (!MoveTrsnToSending(g.PathTrsn, step)) return false;
+    } catch (const std::runtime_error& error) {
+        throw FtpError(error.what());
+    }
+    if (step) step("moved");
+    if (!BackupTrsnFile(g.DirTrsn, file, name)) return false;
+    if (step) step("backed up");
+    session.Upload(g.Dir, name, file);
+    if (step) step("uploaded");
+    // Only this sending adds to the sending file, and it holds SendingLock.
+    ::unlink(file.c_str());
     return true;
 }

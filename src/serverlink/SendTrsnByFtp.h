@@ -2,7 +2,10 @@
 // Delivery of the transactions file to the company's FTP server.
 #include <stdexcept>
 
+#include "punchfiles/incTrsn.h"
+
 struct GlobalVar;
+struct TlsSettings;
 class Clock;
 
 // A failure of the FTP client: no connection, a refused login or folder, a
@@ -13,20 +16,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Logs in to g.Host (with or without "ftp://"), changes to g.Dir (no change
-// when empty), and, under the transactions-file lock, copies g.PathTrsn into
-// the backup folder and uploads it (binary, STOR, replacing a remote file of
-// the same name) as yyyymmdd-hhnnss-Seriale.txt, named from clock.Now();
-// the local file is deleted once the server confirmed the upload.
+// One sending at a time (SendingLock, waited for): logs in to g.Host (with or
+// without "ftp://"), changes to g.Dir (no change when empty), moves the lines
+// of g.PathTrsn to the end of its sending file (MoveTrsnToSending, under
+// TrsnLock for that local step only), copies the sending file into the backup
+// folder and uploads it (binary, STOR, replacing a remote file of the same
+// name) as yyyymmdd-hhnnss-Seriale.txt, named from clock.Now(); the sending
+// file is deleted once the server confirmed the upload. Punches append to a
+// fresh transactions file meanwhile and never wait for the upload.
 // g.Port, g.PassiveMode and g.Timeout (seconds: connection, each reply, a
 // stalled transfer) are honoured; a zero Port or Timeout means 21 or 30.
 // Timeout never bounds a transfer that still moves data, however slow: the
 // wait for the final reply starts only once the server has acknowledged the
 // file's last bytes (or has not for a Timeout); a stall ends the sending.
+// `step` hears "renamed", "appended" (a move onto an earlier sending file),
+// "moved", "backed up", "uploading" (the first bytes handed over) and
+// "uploaded" (before the deletion).
 //
-// True when the file was sent. False when no backup copy could be made (no
-// transactions file, no backup folder, a backup of that name exists, a
-// Seriale that is no plain file name): nothing is then sent. Throws FtpError
-// on any failure of the FTP client; the transactions file is then left as
-// it was. The connection is closed on every path.
-bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock);
+// True when the file was sent. False when there is nothing to send (no
+// sending file and no transactions file) or no backup copy could be made (no
+// backup folder, a backup of that name exists, a Seriale that is no plain
+// file name): nothing is then sent, and nothing is moved when the backup was
+// impossible from the start. Throws FtpError on any failure of the FTP
+// client, or when the lines cannot be moved; the lines not yet delivered
+// then stay in the sending file and the transactions file, for the next
+// sending. The connection is closed on every path. With tls.ftp Required the
+// whole session is FTPS (serverlink/CurlTls.h); a TLS failure throws FtpError
+// with libcurl's text.
+bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock, const TlsSettings& tls, const StepHook& step = {});

@@ -6,6 +6,7 @@
 
 #include "common/incString.h"
 #include "serverlink/CurlGlobal.h"
+#include "serverlink/CurlTls.h"
 #include "serverlink/FtpAddress.h"
 #include "serverlink/SendTrsnByFtp.h"
 
@@ -24,7 +25,7 @@ bool FitsOneCommand(const std::string& piece) { return piece.find_first_of(std::
 
 FtpTestResult TestFtpConnection(const std::string& host, int port, int timeoutSeconds, bool passive,
                                 const std::string& username, const std::string& password,
-                                const std::string& folderPath) {
+                                const std::string& folderPath, const TlsSettings& tls) {
     if (CurlGlobalInit() != CURLE_OK) return {-1, {}};
     CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) return {-1, {}};
@@ -39,6 +40,7 @@ FtpTestResult TestFtpConnection(const std::string& host, int port, int timeoutSe
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     SetFtpLogin(h, username, password, passive, timeout);  // the connection and the login
+    SetFtpTls(h, tls);
     // No CWD of libcurl's own: the only folder changes are the test's, and a
     // reused connection stays in the folder the previous step entered.
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));

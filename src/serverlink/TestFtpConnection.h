@@ -3,6 +3,8 @@
 // stand in the window and walk down the remote folder path.
 #include <string>
 
+struct TlsSettings;
+
 struct FtpTestResult {
     // 0: connected, and every folder of the path entered (or the path holds
     // no "/"); -1: the connection or the login failed; -2: a folder was not
@@ -20,6 +22,7 @@ struct FtpTestResult {
 // folder the previous one entered; the first refusal gives -2. Every wait
 // (connection, login, each reply) is bounded by timeoutSeconds (30 when not
 // positive); a port that is not positive means 21. Nothing is transferred.
+// tls chooses plain FTP or FTPS as for the sending; a TLS failure is -1.
 FtpTestResult TestFtpConnection(const std::string& host, int port, int timeoutSeconds, bool passive,
                                 const std::string& username, const std::string& password,
-                                const std::string& folderPath);
+                                const std::string& folderPath, const TlsSettings& tls);

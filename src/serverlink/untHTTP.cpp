@@ -1,6 +1,7 @@
 #include "serverlink/untHTTP.h"
 
 #include "serverlink/CurlGlobal.h"
+#include "serverlink/CurlTls.h"
 
 #include <algorithm>
 #include <memory>
@@ -41,7 +42,7 @@ std::string ReplaceChar(std::string_view text, char from, std::string_view to) {
 }
 
 // One GET on a fresh handle; the raw body, or HttpError.
-std::string Get(const std::string& url) {
+std::string Get(const std::string& url, const TlsSettings& tls) {
     EnsureCurlInitialised();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) throw HttpError("HTTP request failed: cannot create the HTTP client");
@@ -63,6 +64,7 @@ std::string Get(const std::string& url) {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnData);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+    SetHttpsTls(h, tls);
 
     const CURLcode rc = curl_easy_perform(h);
     if (body.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
@@ -81,11 +83,11 @@ std::string Get(const std::string& url) {
 
 }  // namespace
 
-std::string CurlHttpClient::HttpGetText(const std::string& url) { return ReplaceChar(Get(url), '|', "<br>"); }
+std::string CurlHttpClient::HttpGetText(const std::string& url) { return ReplaceChar(Get(url, tls_), '|', "<br>"); }
 
 bool CurlHttpClient::IsUrlReachable(const std::string& url) {
     try {
-        Get(url);
+        Get(url, tls_);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -7,7 +7,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "config/TlsSettings.h"
 
 class HttpError : public std::runtime_error {
 public:
@@ -25,10 +28,17 @@ public:
     virtual bool IsUrlReachable(const std::string& url) = 0;
 };
 
+// An https:// address is verified against the system's store plus
+// tls.caFile (serverlink/CurlTls.h); a certificate that does not verify is a
+// failed request with libcurl's text.
 class CurlHttpClient final : public HttpClient {
 public:
+    explicit CurlHttpClient(TlsSettings tls = {}) : tls_(std::move(tls)) {}
     std::string HttpGetText(const std::string& url) override;
     bool IsUrlReachable(const std::string& url) override;
+
+private:
+    TlsSettings tls_;
 };
 
 // The largest body a request accepts; a longer one is a failed request.

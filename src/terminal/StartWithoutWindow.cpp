@@ -5,6 +5,7 @@
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "platform/SystemLog.h"
+#include "punchfiles/incTrsn.h"
 #include "serverlink/SendTrsnByFtp.h"
 
 #include <cstdlib>
@@ -32,22 +33,33 @@ bool SendAndLogFailure(const std::function<bool()>& send, const std::string& pat
         throw;
     }
     // No file is the usual case (nothing punched since the last sending).
-    if (!sent && IsFilePresent(pathTrsn)) LogFailure(log, operation, "not sent: no backup copy of " + pathTrsn);
+    if (!sent && HasUndeliveredTrsn(pathTrsn)) LogFailure(log, operation, "not sent: no backup copy of " + pathTrsn);
     return sent;
+}
+
+void ReportRefusedSettings(const InstallationSettings& installation, std::ostream& errors, SystemLog& log) {
+    for (const std::string& text : installation.Refused) {
+        errors << kAppTitle << ": " << text << '\n';
+        LogFailure(log, "installation settings", text);
+    }
 }
 
 int SendWithoutWindow(const std::function<InstallationSettings()>& loadInstallation, const Clock& clock,
                       std::ostream& errors, SystemLog& log) {
     try {
         GlobalVar g;
+        InstallationSettings installation;
         try {
-            LoadGlobalVar(g, loadInstallation());
+            installation = loadInstallation();
+            ReportRefusedSettings(installation, errors, log);
+            LoadGlobalVar(g, installation);
         } catch (const std::exception& error) {
             LogFailure(log, "scheduled FTP sending", error.what());
             throw;
         }
         if (g.ExportFTP)
-            SendAndLogFailure([&] { return SendTrsnByFtp(g, clock); }, g.PathTrsn, log, "scheduled FTP sending");
+            SendAndLogFailure([&] { return SendTrsnByFtp(g, clock, installation.Tls); }, g.PathTrsn, log,
+                              "scheduled FTP sending");
         return 0;
     } catch (const std::exception& error) {
         // The error may carry a server's reply: no control character of it

@@ -15,7 +15,12 @@ class SystemLog;
 // platform is chosen through QT_QPA_PLATFORM (offscreen, for instance).
 bool HasDisplay();
 
-// Loads the settings and, when ExportFTP is on, sends the transactions file
+// Writes each value that the installation settings refused (with what is
+// used instead) to `errors` and to the system log: every start does, with a
+// window or without.
+void ReportRefusedSettings(const InstallationSettings& installation, std::ostream& errors, SystemLog& log);
+
+// Loads the settings, reports refused installation values, and, when ExportFTP is on, sends the transactions file
 // by FTP (under the transactions-file lock, as the terminal does). Nothing is
 // shown: a failure is written to `errors` and to the system log, and so is a
 // sending refused while a transactions file exists (no backup copy could be

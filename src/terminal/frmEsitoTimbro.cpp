@@ -50,8 +50,6 @@ QPixmap OutcomePicture(const QColor& colour, QChar symbol) {
 TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("TForm4");
     setWindowTitle(QStringLiteral("Esito Timbratura"));
-    // Closing only hides it; the program ends with the main window alone.
-    setAttribute(Qt::WA_QuitOnClose, false);
     yes_ = MakePanel("Yes", "imgYes", QColor(0, 170, 0), QChar('v'));
     no_ = MakePanel("No", "imgNo", QColor(220, 0, 0), QChar('x'));
     wrn_ = MakePanel("Wrn", "Image1", QColor(255, 140, 0), QChar('!'));

@@ -4,6 +4,7 @@
 #include "config/Installation.h"
 #include "config/SetCon.h"
 #include "config/untWizard.h"
+#include "platform/ApplicationSetup.h"
 #include "platform/CoreDumps.h"
 #include "platform/CrontabScheduler.h"
 #include "platform/DesktopFileManager.h"
@@ -40,13 +41,16 @@ int main(int argc, char** argv) {
         return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr, *systemLog);
     };
     if (!HasDisplay()) return sendWithoutWindow();
-    SingleInstanceLock instance(GetUserDataDir() + "/terminal.lock");  // held until the program ends
+    SingleInstanceLock instance(GetUserDataDir());  // held until the windows are closed
+    if (!instance.Problem().empty()) LogFailure(*systemLog, "one terminal per user", instance.Problem());
     if (instance.HeldByAnother()) return sendWithoutWindow();
 
     QApplication app(argc, argv);
     // The title names the per-user data folder too. No display name: Qt would
     // append it to every window caption that does not already end with it.
     QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
+    // The program ends only when the main window closes or the wizard ends it.
+    if (!SetUpApplication(app)) std::cerr << "quorvel: Qt's Italian translations (qtbase_it.qm) not found\n";
 
     QtDialogs dialogs;
     ErrorDispatcher errors(dialogs, *systemLog);
@@ -59,13 +63,14 @@ int main(int argc, char** argv) {
         errors.Dispatch(error);
         return 1;
     }
+    ReportRefusedSettings(*installation, std::cerr, *systemLog);
 
     SystemClock clock;
-    CurlHttpClient http;
+    CurlHttpClient http(installation->Tls);
     NetworkWorker network;
     std::string program = RunningProgramPath();
     if (program.empty()) program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
-    CrontabScheduler scheduler;  // "crontab" looked up on PATH; joined after the windows are gone
+    CrontabScheduler scheduler;  // "crontab" looked up on PATH; ended within a second after the windows are gone
     LinuxStartupIntegration startup(program, XdgAutostart(GetUserConfigDir() + "/autostart", program), scheduler);
 
     // Each window is created once, in this order, and lives until the end.
@@ -87,6 +92,11 @@ int main(int argc, char** argv) {
     TfrmAbout frmAbout(*installation, errors, &Form1);
     Form1.SetAboutWindow(&frmAbout);
 
+    EndProgramWithWindow(Form1);
     Form1.show();
-    return app.exec();
+    const int status = app.exec();
+    // A start right after this one opens its terminal; shutting down (a
+    // crontab update still running, say) no longer holds it back.
+    instance.Release();
+    return status;
 }

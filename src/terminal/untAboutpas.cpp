@@ -33,7 +33,6 @@ TfrmAbout::TfrmAbout(const InstallationSettings& installation, ErrorDispatcher& 
     : QWidget(parent, Qt::Window), errors_(errors), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Quorvel - About"));
-    setAttribute(Qt::WA_QuitOnClose, false);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);

@@ -301,7 +301,9 @@ void TForm1::edtCodDipChange() {
 
 bool TForm1::SendTrsnByFtp() {
     return services_.network.Run(
-        [&g = GlobalVar, &clock = services_.clock] { return ::SendTrsnByFtp(g, clock); });
+        [&g = GlobalVar, &clock = services_.clock, &tls = services_.installation.Tls] {
+            return ::SendTrsnByFtp(g, clock, tls);
+        });
 }
 
 void TForm1::SendOnItsOwn(std::string_view operation) {
@@ -339,7 +341,7 @@ void TForm1::EsportaFTPClick() {
 }
 
 void TForm1::Visualizza1Click() {
-    if (!IsFilePresent(GlobalVar.PathTrsn)) {
+    if (!HasUndeliveredTrsn(GlobalVar.PathTrsn)) {
         services_.dialogs.ShowMessage(QStringLiteral("Nessuna timbratura trovata"));
         return;
     }
@@ -356,7 +358,7 @@ void TForm1::Visualizza1Click() {
     }
     // Nothing is opened without a copy of our own.
     if (!folder.empty()) RemovePrivateTempFolder(folder);
-    if (!IsFilePresent(GlobalVar.PathTrsn)) {  // a sending took the file meanwhile
+    if (!HasUndeliveredTrsn(GlobalVar.PathTrsn)) {  // a sending took the file meanwhile
         services_.dialogs.ShowMessage(QStringLiteral("Nessuna timbratura trovata"));
         return;
     }

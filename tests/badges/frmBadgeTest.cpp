@@ -202,6 +202,39 @@ private slots:
         QCOMPARE(Rows(), QStringList({"BADGE;COGNOME;NOME", "123;ROSSI;MARIO", "456;VERDI;ANNA"}));
     }
 
+    // A refused MODIFICA (a listed code, a file that cannot be written)
+    // keeps the row current, so the corrected fields can be saved.
+    void refusedModifyKeepsTheRowCurrent_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("expected");
+        const QString modified = "123;ROSSI;MARIO\r\r\n456;BIANCHI;ANNA\r\r\n";
+        QTest::newRow("listed code, then MODIFICA") << false << "btnModifyDip" << modified;
+        QTest::newRow("listed code, then CANCELLA") << false << "btnDeleteDip" << "123;ROSSI;MARIO\r\r\n";
+        QTest::newRow("read-only file, then MODIFICA") << true << "btnModifyDip" << modified;
+    }
+    void refusedModifyKeepsTheRowCurrent() {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, then);
+        QFETCH(QString, expected);
+        Open(kList);
+        ClickRow(2);
+        if (readOnly) QCOMPARE(chmod(g.PathBadge.c_str(), 0444), 0);
+        else Type("edtDipCod", "123");
+        Click("btnModifyDip");
+        QCOMPARE(Messages().size(), 1);
+        QCOMPARE(File(), std::string(kList));
+        QCOMPARE(CurrentRow(), 2);
+        QCOMPARE(State(), QString("edit"));
+
+        QCOMPARE(chmod(g.PathBadge.c_str(), 0644), 0);
+        Type("edtDipCod", "456");
+        Type("edtDipLastN", "bianchi");
+        Click(then.toLatin1().constData());
+        QCOMPARE(Messages().size(), 2);
+        QCOMPARE(QString::fromStdString(File()), expected);
+    }
+
     void deletingTheOnlyBadgeLeavesAnEmptyFile() {
         Open("123;ROSSI;MARIO\r\r\n");
         ClickRow(1);

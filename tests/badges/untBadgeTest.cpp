@@ -29,6 +29,7 @@ TEST(LoadStrGrid, ReadingRules) {
     const Case cases[] = {
         {"written form", "123;ROSSI;MARIO\r\r\n456;VERDI;ANNA\r\r\n", {header, {"123", "ROSSI", "MARIO"}, {"456", "VERDI", "ANNA"}}},
         {"code alone", "789\r\n", {header, {"789", "", ""}}},
+        {"two fields, then an empty third", "7;A\r\n8;B;\r\n", {header, {"7", "A", ""}, {"8", "B", ""}}},
         {"empty code shows 0", ";BIANCHI;LUCA\r\n", {header, {"0", "BIANCHI", "LUCA"}}},
         {"fourth field ignored", "1;A;B;EXTRA\r\n", {header, {"1", "A", "B"}}},
         {"empty lines skipped", "\r\n\n1;A;B\r\n\r\r\n\n2;C;D", {header, {"1", "A", "B"}, {"2", "C", "D"}}},

@@ -12,6 +12,7 @@
 #include "WindowFakes.h"
 #include "common/incDirFile.h"
 #include "config/CryptingIni.h"
+#include "config/IniFile.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "platform/StartupIntegration.h"
@@ -281,6 +282,34 @@ TEST(GlobalVar, SaveOverAHandEditedFileGivesTheSameBytesAsEver) {
     std::string expected = ReadFileBytes(Fixture("setup-handedited-saved.ini"));
     expected.replace(expected.find("@PATHINI@"), 9, ScrambleString(path, kCryptingIniKey));
     EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+// Notepad's "Unicode" (UTF-16 LE with its mark): read as the single-byte
+// file, and saved back in UTF-16 LE, the same bytes as ever converted.
+TEST(GlobalVar, AUtf16SetupIniIsReadAndSavedInUtf16) {
+    const auto utf16 = [](const std::string& ascii) {
+        std::string wide;
+        for (char c : ascii) wide += std::string{c, '\0'};
+        return wide;
+    };
+    const std::string path = GetTempDirectory() + "setup.ini";
+    WriteFileBytes(path, ReadFileBytes(Fixture("setup-handedited-utf16.ini")));
+    const IniFile plain(Fixture("setup-handedited.ini"));
+    const IniFile wide(path);
+    EXPECT_EQ(wide.ReadSections(), plain.ReadSections());
+    for (const std::string& section : plain.ReadSections()) {
+        EXPECT_EQ(wide.ReadSectionKeys(section), plain.ReadSectionKeys(section));
+        for (const std::string& key : plain.ReadSectionKeys(section))
+            EXPECT_EQ(wide.ReadString(section, key, "default"), plain.ReadString(section, key, "default")) << key;
+    }
+    EXPECT_EQ(SettingsFile(path).ReadString("Generale", "PrimoAvvio", "default"),
+              SettingsFile(Fixture("setup-handedited.ini")).ReadString("Generale", "PrimoAvvio", "default"));
+
+    RecordingStartup startup;
+    SaveGlobalVar(NonDefaultSettings(path), startup);
+    std::string expected = ReadFileBytes(Fixture("setup-handedited-saved.ini"));
+    expected.replace(expected.find("@PATHINI@"), 9, ScrambleString(path, kCryptingIniKey));
+    EXPECT_EQ(ReadFileBytes(path), "\xFF\xFE" + utf16(expected));
 }
 
 // A second process saves in a loop and is killed at varied moments: the file

@@ -71,6 +71,41 @@ TEST(IniFile, ReadsLikeTheWindowsProfileFunctions) {
     }
 }
 
+// A UTF-16 LE file with its mark reads as its Windows-1252 text and is
+// written back in UTF-16; one holding what 1252 cannot is never written.
+TEST(IniFile, AUtf16FileStaysUtf16OrUnchanged) {
+    const auto utf16 = [](const std::string& ascii) {
+        std::string wide;
+        for (char c : ascii) wide += std::string{c, '\0'};
+        return wide;
+    };
+    const std::string bom = "\xFF\xFE";
+    const std::string path = GetTempDirectory() + "wide.ini";
+    WriteFileBytes(path, bom + utf16("[A]\r\nk=caf") + std::string("\xE9\x00", 2) + utf16("\r\n"));
+    {
+        IniFile ini(path);
+        EXPECT_EQ(ini.ReadString("A", "k", "def"), "caf\xE9");
+        ini.WriteString("A", "j", "\x80 5");  // the euro sign of 1252
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadFileBytes(path), bom + utf16("[A]\r\nk=caf") + std::string("\xE9\x00", 2) + utf16("\r\nj=") + "\xAC\x20" +
+                                       utf16(" 5\r\n"));
+
+    const std::string chinese = bom + utf16("; ") + "\x2D\x4E" + utf16("\r\n[A]\r\nk=v\r\n");
+    WriteFileBytes(path, chinese);
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("A", "k", "def"), "v");
+    EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"A"});
+    try {
+        ini.WriteString("A", "k", "w");
+        ini.UpdateFile();
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+    EXPECT_EQ(ReadFileBytes(path), chinese);
+}
+
 // Updates as the Windows profile functions do, every other line kept byte for byte.
 TEST(IniFile, WritesLikeTheWindowsProfileFunctions) {
     struct Case {

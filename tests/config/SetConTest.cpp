@@ -4,12 +4,14 @@
 #include "LocalFtpServer.h"
 #include "LocalHttpServer.h"
 #include "StoredSettings.h"
+#include "TestCertificates.h"
 #include "WindowFixture.h"
 
 #include "common/QtText.h"
 #include "common/incDirFile.h"
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
+#include "config/TlsSettings.h"
 #include "serverlink/untHTTP.h"
 
 #include <QCheckBox>
@@ -503,6 +505,37 @@ private slots:
                                          "Verificare la connessione ad internet o contattare l`amministratore del "
                                          "software"});
         QVERIFY(ReadFileBytes(SetupIni()).find("wrong") == std::string::npos);  // nothing saved
+    }
+
+    void ftpConnectionTestFollowsTheInstallationsTls() {
+        const TestCertificates certs(env->tmp() + "/certs");
+        std::filesystem::create_directories(env->tmp() + "/ftp-home/uno/due");
+        LocalFtpServer ftp(env->tmp() + "/ftp-home", env->tmp() + "/ftp.log", "clock", "secret",
+                           {"--certfile", certs.Server()});
+        installation.Tls = {FtpTls::Required, certs.Authority(), ""};
+        Start();
+        Control<QLineEdit>("edtConHost")->setText("127.0.0.1");
+        Control<QLineEdit>("edtConPort")->setText(QString::number(ftp.port()));
+        Control<QLineEdit>("edtConTimeout")->setText("10");
+        Control<QLineEdit>("edtConUsername")->setText("clock");
+        Control<QLineEdit>("edtConPassword")->setText("secret");
+        Control<QLineEdit>("edtFile")->setText("uno/due");
+        auto* button = Control<QPushButton>("btn_test");
+
+        button->click();
+        QCOMPARE(Messages(), QStringList{"Test Effettuato Correttamente"});
+        QVERIFY(ftp.ReceivedLine("AUTH TLS"));
+
+        // Without CaFile the server's authority is unknown: no login, the test fails.
+        dialogs->shown.clear();
+        ftp.ForgetCommands();
+        installation.Tls.caFile.clear();
+        button->click();
+        QCOMPARE(Messages(), QStringList{"AVVISO: TEST FALLITO!!!\r\rImpossibile collegarsi al server\r"
+                                         "Verificare la connessione ad internet o contattare l`amministratore del "
+                                         "software"});
+        QVERIFY(ftp.ReceivedLine("AUTH TLS"));
+        QVERIFY(!ftp.Received("PASS"));
     }
 };
 

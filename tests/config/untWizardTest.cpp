@@ -123,6 +123,29 @@ private slots:
         QVERIFY(!Control<QCheckBox>("chkCheckBadge")->isChecked());
     }
 
+    // Each page shown puts the focus on its first field, or on its forward
+    // button where it has none, so typing goes there at once.
+    void eachPageFocusesItsFirstField() {
+        Open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        const auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : ""; };
+        QTRY_COMPARE(focused(), QString("btnNext1"));
+        const std::pair<const char*, const char*> steps[] = {{"btnNext1", "edtSeriale"},
+                                                             {"btnNext2", "cmbModalita"},
+                                                             {"btnNext3", "chkCheckBadge"},
+                                                             {"btnNext4", "btnFine"},
+                                                             {"btnPrev5", "chkCheckBadge"}};
+        for (const auto& [button, field] : steps) {
+            Click(button);
+            QCOMPARE(focused(), QString(field));
+            if (QString(field) == "edtSeriale") {
+                QTest::keyClicks(QApplication::focusWidget(), "PC07");
+                QCOMPARE(Control<QLineEdit>("edtSeriale")->text(), QString("PC07"));
+            }
+        }
+    }
+
     void fineWithoutChangesOnlyEndsFirstRunMode() {
         Open([](GlobalVar& s) {
             s.Seriale = "T1";

@@ -110,7 +110,7 @@ def check_contents(deb):
         fail("Package or Maintainer: %s" % fields)
     # Computed from the binaries: libraries no one wrote down by hand.
     for library in ("libc6 (>=", "libqt6widgets6 (>=", "libcurl4 (>=", "libsodium23 (>=", "libgumbo1 (>=",
-                    "qt6-qpa-plugins"):
+                    "qt6-qpa-plugins", "qt6-translations-l10n"):
         if library not in fields["Depends"]:
             fail("Depends lacks %s: %s" % (library, fields["Depends"]))
     if len(fields["Description"].splitlines()) < 3:

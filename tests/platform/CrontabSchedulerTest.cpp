@@ -2,11 +2,16 @@
 // put first on PATH.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "Hermetic.h"
 #include "config/incTask.h"
 #include "platform/CrontabScheduler.h"
@@ -140,4 +145,27 @@ TEST_F(CrontabTest, UnreadableTableOrNoCrontabProgramChangesNothing) {
     Apply(missing, true);
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{});
     EXPECT_EQ(Table(), kForeign);
+}
+
+// A crontab that hangs (an hour here before the scheduler's own limit): the
+// scheduler's end kills it within a second, so the program can end.
+TEST_F(CrontabTest, AHangingCrontabIsKilledWhenTheSchedulerEnds) {
+    WriteFileBytes(bin_ + "/hang", "");
+    std::atomic<bool> ended = false;
+    std::thread program([&] {
+        {
+            CrontabScheduler scheduler("crontab", 3600);
+            SetSendTasks(true, kProgram, scheduler);
+            WaitFor([&] { return fs::exists(bin_ + "/hanging"); });
+        }
+        ended = true;
+    });
+    const bool endedByItself = WaitFor([&] { return ended.load(); });
+    ASSERT_TRUE(fs::exists(bin_ + "/hanging"));
+    const pid_t hanging = std::stoi(ReadFileBytes(bin_ + "/hanging"));
+    if (!endedByItself) ::kill(hanging, SIGKILL);  // so that the thread can be joined
+    program.join();
+    EXPECT_TRUE(endedByItself);
+    EXPECT_EQ(::kill(hanging, 0), -1);  // gone, and collected
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"-l"});
 }

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string>
@@ -66,15 +67,16 @@ protected:
     }
 
     // Starts the program with this test's HOME and XDG folders, the stand-in
-    // crontab first on PATH, offscreen or with no display at all.
-    pid_t Start(bool display, const std::string& installationFile = {}) {
+    // crontab first on PATH, offscreen or with no display at all, and the
+    // installation file `installation` when one is given.
+    pid_t Start(bool display, const std::string& installation = {}) {
         const std::string errFile = root_ + "/stderr-" + std::to_string(starts_++);
         const pid_t pid = StartChild({QUORVEL_PROGRAM},
                                      EnvironmentWith({{"PATH", bin_ + ":" + std::getenv("PATH")},
                                                       {"DISPLAY", ""},
                                                       {"WAYLAND_DISPLAY", ""},
                                                       {"QT_QPA_PLATFORM", display ? "offscreen" : ""},
-                                                      {"QUORVEL_INSTALLATION_FILE", installationFile}}),
+                                                      {"QUORVEL_INSTALLATION_FILE", installation}}),
                                      errFile);
         started_.push_back(pid);
         return pid;
@@ -132,6 +134,31 @@ TEST_F(OneTerminalTest, SecondStartSendsByFtpAndEndsWhileTheFirstKeepsRunning) {
     EXPECT_TRUE(Running(first));
 }
 
+// The terminal lock is no file: whatever happens to the data folder's old
+// lock file under a running terminal, a second start opens no window.
+TEST_F(OneTerminalTest, NoFileOperationOpensASecondTerminal) {
+    const std::string lockFile = std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvel/terminal.lock";
+    const std::vector<std::pair<std::string, std::function<void()>>> disturbances = {
+        {"deleted", [&] { fs::remove_all(lockFile); }},
+        {"made a folder", [&] { fs::create_directories(lockFile); }},
+        {"unopenable: a link into a missing folder",
+         [&] { fs::create_symlink(root_ + "/missing/terminal.lock", lockFile); }},
+    };
+    const pid_t first = Start(true);
+    ASSERT_TRUE(WaitFor([&] { return server_.ReceivedLine("QUIT") || !Running(first); }));
+    ASSERT_TRUE(Running(first)) << Stderr(0);
+    int start = 1;
+    for (const auto& [label, disturb] : disturbances) {
+        SCOPED_TRACE(label);
+        fs::remove_all(lockFile);
+        disturb();
+        const pid_t second = Start(true);
+        EXPECT_EQ(ExitStatus(second), 0) << Stderr(start);
+        ++start;
+        EXPECT_TRUE(Running(first));
+    }
+}
+
 TEST_F(OneTerminalTest, StartWithoutDisplaySendsAndEnds) {
     WriteFileBytes(g_.PathTrsn, kPunches);
     EXPECT_EQ(ExitStatus(Start(false)), 0) << Stderr(0);
@@ -166,6 +193,34 @@ TEST_F(OneTerminalTest, AnUnreadableInstallationFileStopsTheWindowlessStart) {
               "scheduled FTP sending: Unable to read " + folder + ": not a file\n");
     EXPECT_TRUE(Uploaded().empty());
     EXPECT_EQ(ReadFileBytes(g_.PathTrsn), kPunches);
+}
+
+// An FtpTls value that is not understood is said at every start, and the
+// sending goes over TLS all the same: to a server without TLS, nothing.
+TEST_F(OneTerminalTest, AnFtpTlsNotUnderstoodIsReportedAndNeverPlainText) {
+    const std::string installation = root_ + "/installation.ini";
+    WriteFileBytes(installation, "[Network]\nFtpTls=yes\n");
+    const std::string refused = "Quorvel: " + installation +
+                                ": FtpTls \"yes\" is not understood (off or required); FTP is sent over TLS (required)\n";
+    WriteFileBytes(g_.PathTrsn, kPunches);
+
+    EXPECT_EQ(ExitStatus(Start(false, installation)), 1);
+    EXPECT_EQ(Stderr(0).rfind(refused, 0), 0u) << Stderr(0);
+    EXPECT_NE(Stderr(0).find("Requested SSL level failed"), std::string::npos) << Stderr(0);
+    EXPECT_TRUE(server_.ReceivedLine("AUTH TLS"));
+    EXPECT_FALSE(server_.Received("USER"));
+    EXPECT_FALSE(server_.Received("PASS"));
+    EXPECT_EQ(ReadFileBytes(g_.PathTrsn), kPunches);
+    const std::string logged = ReadFileBytes(std::getenv("QUORVEL_SYSLOG_FILE"));
+    EXPECT_EQ(logged.rfind("installation settings: " + refused.substr(9), 0), 0u) << logged;
+
+    // The start with windows says it too.
+    server_.ForgetCommands();
+    const pid_t windowed = Start(true, installation);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(root_ + "/stderr-1") && Stderr(1).find(refused) != std::string::npos; }));
+    EXPECT_TRUE(WaitFor([&] { return server_.ReceivedLine("AUTH TLS"); }));
+    EXPECT_FALSE(server_.Received("PASS"));
+    EXPECT_TRUE(Running(windowed));
 }
 
 }  // namespace

@@ -198,6 +198,75 @@ private slots:
         QCOMPARE(WorkingCopies(), std::vector<std::string>{});
     }
 
+    // Whatever path the dialog gives for a file of the program's own, the
+    // export refuses and the file stays byte for byte.
+    void refusesToWriteOntoTheProgramsOwnFiles() {
+        const std::string data = MakeFolder(Tmp("data"));
+        g.DirIni = data;
+        g.PathIni = data + "/setup.ini";
+        g.PathBadge = data + "/badge.txt";
+        g.PathTrsn = data + "/transactions.txt";
+        MakeFolder(data + "/sub");
+        fs::create_symlink(g.PathTrsn, Tmp("link.txt"));
+        fs::create_directory_symlink(data, Tmp("linked-folder"));
+        const std::string relative = fs::relative(g.PathTrsn).string();
+        const std::vector<std::pair<std::string, std::string>> cases = {
+            {"the transactions file", g.PathTrsn},
+            {"through \"..\"", data + "/sub/../transactions.txt"},
+            {"a relative path", relative},
+            {"a link to it", Tmp("link.txt")},
+            {"through a linked folder", Tmp("linked-folder/transactions.txt")},
+            {"the sending file", g.PathTrsn + ".sending"},
+            {"the sending file while there is none", "absent"},
+            {"setup.ini", g.PathIni},
+            {"badge.txt", g.PathBadge},
+            {"the lock file", g.PathTrsn + ".lock"},
+        };
+        const std::string lines = Line("20240301", "2");
+        window->show();
+        for (const auto& [label, target] : cases) {
+            const bool absent = target == "absent";
+            const std::string chosen = absent ? data + "/sub/../transactions.txt.sending" : target;
+            for (const std::string& own : {g.PathTrsn, g.PathIni, g.PathBadge, g.PathTrsn + ".lock"})
+                WriteFileBytes(own, lines + own);
+            if (absent) fs::remove(g.PathTrsn + ".sending");
+            else WriteFileBytes(g.PathTrsn + ".sending", "sending\r\n");
+            const std::string before = absent ? std::string() : ReadFileBytes(chosen);
+            dialogs->shown.clear();
+            dialogs->fileNames = {QString::fromStdString(chosen)};
+            dialogs->questionAnswers = {true};
+            Field("mskDataInizio")->setText("01/03/2024");
+            Field("mskDataFine")->setText("31/03/2024");
+            Find<QPushButton>(window.get(), "btnExport")->setEnabled(true);
+            Find<QPushButton>(window.get(), "btnExport")->click();
+
+            QVERIFY2(Messages() == QStringList{"ERRORE: impossibile salvare il file esportato"}, label.c_str());
+            if (absent) QVERIFY2(!fs::exists(g.PathTrsn + ".sending"), label.c_str());
+            else QVERIFY2(ReadFileBytes(chosen) == before, label.c_str());
+        }
+        QVERIFY(files.calls.empty());
+    }
+
+    // Killed exports left hidden partial copies beside the chosen file; the
+    // next export to that name removes them.
+    void removesWhatKilledExportsLeft() {
+        WriteFileBytes(g.PathTrsn, kFixture);
+        const std::string target = Tmp("out.txt");
+        for (const char* left : {".out.txt.AbC123", ".out.txt.x9Y8z7"}) WriteFileBytes(Tmp(left), "partial");
+        WriteFileBytes(Tmp(".other.txt.AbC123"), "not ours");
+        dialogs->fileNames = {QString::fromStdString(target)};
+        Field("mskDataInizio")->setText("01/03/2024");
+        Field("mskDataFine")->setText("31/03/2024");
+        window->show();
+        Find<QPushButton>(window.get(), "btnExport")->setEnabled(true);
+        Find<QPushButton>(window.get(), "btnExport")->click();
+
+        QCOMPARE(Messages(), QStringList{"Operazione completata: 3 timbrature esportate"});
+        QVERIFY(!fs::exists(Tmp(".out.txt.AbC123")));
+        QVERIFY(!fs::exists(Tmp(".out.txt.x9Y8z7")));
+        QVERIFY(fs::exists(Tmp(".other.txt.AbC123")));
+    }
+
     void exportStopsEarlyWithoutADateOrWithABlankDay() {
         WriteFileBytes(g.PathTrsn, kFixture);
         window->show();
@@ -270,6 +339,58 @@ private slots:
         window->show();
         QVERIFY(!button->isEnabled());
         QCOMPARE(TfrmExport::FieldText(first), std::string("05/03/2024"));
+    }
+
+    // Typing right after the window opened, or after a click in the empty
+    // part of a field, fills the mask from its first free place.
+    void datesTypedWhereTheCursorLands() {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QLineEdit* first = Field("mskDataInizio");
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClicks(first, "01032024");
+        QCOMPARE(TfrmExport::FieldText(first), std::string("01/03/2024"));
+
+        QLineEdit* last = Field("mskDataFine");
+        QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() - 3, last->height() / 2));
+        QTRY_VERIFY(last->hasFocus());
+        QTest::keyClicks(last, "3103");
+        QCOMPARE(TfrmExport::FieldText(last), std::string("31/03/    "));
+        QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() - 3, last->height() / 2));
+        QTest::keyClicks(last, "2024");
+        QCOMPARE(TfrmExport::FieldText(last), std::string("31/03/2024"));
+    }
+
+    // Leaving a half-typed date with a click on Indietro or Esporta keeps
+    // the window, the focus and the click from happening.
+    void refusedExitStopsTheClick_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Indietro") << "btnExit";
+        QTest::newRow("Esporta") << "btnExport";
+    }
+    void refusedExitStopsTheClick() {
+        QFETCH(QString, button);
+        mainWindow.hide();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QLineEdit* last = Field("mskDataFine");
+        Type(last, "01012024");
+        Leave(last);
+        QLineEdit* first = Field("mskDataInizio");
+        Type(first, "0103");
+        QVERIFY(Find<QPushButton>(window.get(), "btnExport")->isEnabled());
+        Click(window.get(), button.toLatin1().constData());
+        QTRY_COMPARE(Messages(), QStringList{"Data Non Corretta : Premere ESC per annullare"});
+        QVERIFY(window->isVisible());
+        QVERIFY(!mainWindow.isVisible());
+        QTRY_VERIFY(first->hasFocus());
+        QVERIFY(dialogs->Texts(ScriptedDialogs::Kind::SaveFile).isEmpty());
+        // Esc gives the text back; then the click goes through.
+        QTest::keyClick(first, Qt::Key_Escape);
+        Click(window.get(), "btnExit");
+        QVERIFY(!window->isVisible());
     }
 
     void droppedErrorsShowNothingAndReachTheLog() {

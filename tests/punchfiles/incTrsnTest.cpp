@@ -134,3 +134,47 @@ TEST(BackupTrsnFile, NeverOverwritesAndFailsWithoutItsSources) {
     EXPECT_FALSE(BackupTrsnFile(missingDir, missingDir + "/transactions.txt", "x.txt"));
     EXPECT_FALSE(fs::exists(missingDir));
 }
+
+// The sending file: moves keep every line once and in order, whatever a kill
+// left half done.
+TEST(MoveTrsnToSending, RenamesOrAppendsAndFinishesAHalfDoneMove) {
+    TrsnFiles f;
+    const std::string sending = SendingFilePath(f.path);
+    const auto view = [&f] {
+        const std::string copy = f.dir + "/view.txt";
+        return CopyTrsnForViewing(f.path, copy) ? ReadFileBytes(copy) : std::string("no copy");
+    };
+    EXPECT_FALSE(MoveTrsnToSending(f.path));  // nothing to send
+    EXPECT_FALSE(HasUndeliveredTrsn(f.path));
+
+    WriteFileBytes(f.path, "A\r\n");
+    EXPECT_TRUE(MoveTrsnToSending(f.path));  // a rename
+    EXPECT_EQ(ReadFileBytes(sending), "A\r\n");
+    EXPECT_FALSE(fs::exists(f.path));
+    EXPECT_TRUE(HasUndeliveredTrsn(f.path));
+
+    WriteFileBytes(f.path, "B\r\n");
+    EXPECT_EQ(view(), "A\r\nB\r\n");
+    EXPECT_TRUE(MoveTrsnToSending(f.path));  // onto the sending file a failed sending left
+    EXPECT_EQ(ReadFileBytes(sending), "A\r\nB\r\n");
+    EXPECT_TRUE(MoveTrsnToSending(f.path));  // nothing new: the sending file is still there
+    EXPECT_EQ(ReadFileBytes(sending), "A\r\nB\r\n");
+
+    // Killed part way through copying C onto the sending file (6 bytes long
+    // before it): half of C is in it already, all of C in the ".add-6" file.
+    WriteFileBytes(sending, "A\r\nB\r\nC");
+    WriteFileBytes(sending + ".add-6", "C\r\n");
+    WriteFileBytes(f.path, "D\r\n");
+    EXPECT_EQ(view(), "A\r\nB\r\nC\r\nD\r\n");
+    EXPECT_FALSE(fs::exists(sending + ".add-6"));
+    EXPECT_EQ(ReadFileBytes(f.path), "D\r\n");  // a reading moves nothing
+
+    // Killed after copying D whole, before removing its ".add-9" file.
+    WriteFileBytes(sending, "A\r\nB\r\nC\r\nD\r\n");
+    WriteFileBytes(sending + ".add-9", "D\r\n");
+    WriteFileBytes(f.path, "E\r\n");
+    EXPECT_TRUE(MoveTrsnToSending(f.path));
+    EXPECT_EQ(ReadFileBytes(sending), "A\r\nB\r\nC\r\nD\r\nE\r\n");
+    EXPECT_FALSE(fs::exists(sending + ".add-9"));
+    EXPECT_FALSE(fs::exists(f.path));
+}

@@ -24,6 +24,7 @@
 #include "LocalFtpServer.h"
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
+#include "config/TlsSettings.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/SendTrsnByFtp.h"
 
@@ -35,6 +36,9 @@ namespace {
 const char kUser[] = "clock";
 const char kPassword[] = "p@ss:w/rd #1";  // characters that would break a URL
 const char kFirstName[] = "20140305-080709-000123.txt";
+
+// Every sending of this file is plain FTP (FTPS: FtpTlsTest.cpp).
+bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock) { return ::SendTrsnByFtp(g, clock, TlsSettings{}); }
 
 // The PC clock, starting at 05/03/2014 08.07.09 and a second later at each reading.
 class SteppingClock final : public Clock {
@@ -72,6 +76,13 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
     return files;
 }
 
+// The same but the lock files, which a sending leaves behind.
+std::vector<std::string> FilesButLocks(const std::string& folder) {
+    std::vector<std::string> files = FilesUnder(folder);
+    std::erase_if(files, [](const std::string& name) { return name.ends_with(".lock"); });
+    return files;
+}
+
 std::string Punches() {
     return "20140305,080709,1,000,42,00,0,1,000123,00-1A-2B-3C-4D-5E\r\n"
            "20140305,171500,0,000,42,00,0,1,000123,00-1A-2B-3C-4D-5E\r\n"
@@ -105,6 +116,14 @@ protected:
     }
 
     std::string Backup(const std::string& name) const { return g.DirTrsn + "/backup/" + name; }
+
+    // The lines not yet delivered: the sending file's, then the transactions file's.
+    std::string LeftLocally() const {
+        std::string bytes;
+        for (const std::string& path : {SendingFilePath(g.PathTrsn), g.PathTrsn})
+            if (fs::exists(path)) bytes += ReadFileBytes(path);
+        return bytes;
+    }
 
     std::string root_;
     std::string home_;
@@ -150,10 +169,11 @@ TEST_F(FtpDelivery, SendsTheFileUnderDateTimeSerialAndDeletesIt) {
         EXPECT_EQ(FilesUnder(home_), std::vector<std::string>{remote});
         EXPECT_EQ(ReadFileBytes(home_ + "/" + remote), Punches());
         EXPECT_EQ(ReadFileBytes(Backup(name)), Punches());
-        EXPECT_FALSE(fs::exists(g.PathTrsn));
+        EXPECT_EQ(LeftLocally(), "");
         EXPECT_TRUE(server_.ReceivedLine("TYPE I"));
         EXPECT_TRUE(server_.ReceivedLine("STOR " + name));
         EXPECT_FALSE(server_.Received("APPE"));
+        EXPECT_FALSE(server_.Received("AUTH"));  // FtpTls off: plain FTP
         EXPECT_EQ(server_.Received("CWD"), !c.dir.empty());
         if (!c.dir.empty()) {
             EXPECT_TRUE(server_.ReceivedLine("CWD " + c.dir));
@@ -200,12 +220,7 @@ TEST_F(FtpDelivery, NoBackupCopyMeansFalseAndNothingSent) {
              v.Seriale = "x/../../escaped";
          }},
     };
-    // The local files but the lock file, which a sending may leave behind.
-    auto localFiles = [](const std::string& folder) {
-        std::vector<std::string> files = FilesUnder(folder);
-        std::erase(files, "transactions.txt.lock");
-        return files;
-    };
+    auto localFiles = [](const std::string& folder) { return FilesButLocks(folder); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string data = MakeFolder(root_ + "/data-" + std::to_string(&c - cases.data()));
@@ -256,7 +271,7 @@ TEST_F(FtpDelivery, ClientErrorsThrowAndLeaveTheFileAsItWas) {
             EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
             EXPECT_EQ(std::string(e.what()).find(kPassword), std::string::npos) << e.what();
         }
-        EXPECT_EQ(FilesUnder(g.DirTrsn), std::vector<std::string>{"transactions.txt"});
+        EXPECT_EQ(FilesButLocks(g.DirTrsn), std::vector<std::string>{"transactions.txt"});
         EXPECT_EQ(ReadFileBytes(g.PathTrsn), Punches());
         EXPECT_EQ(FilesUnder(home_), std::vector<std::string>{});
         EXPECT_FALSE(server_.Received("MKD"));
@@ -270,13 +285,15 @@ TEST_F(FtpDelivery, CutDataConnectionKeepsBackupAndFileForTheNextSending) {
     g.Dir = "cut";
 
     EXPECT_THROW(SendTrsnByFtp(g, clock_), FtpError);
-    EXPECT_EQ(ReadFileBytes(g.PathTrsn), big);
+    EXPECT_EQ(LeftLocally(), big);
     EXPECT_EQ(ReadFileBytes(Backup(kFirstName)), big);
 
+    // Punches after the failure go out with the next sending, after the others.
+    ASSERT_TRUE(AppendTrsn(g.PathTrsn, "later"));
     g.Dir = "in";
     EXPECT_TRUE(SendTrsnByFtp(g, clock_));
-    EXPECT_EQ(ReadFileBytes(home_ + "/in/20140305-080710-000123.txt"), big);
-    EXPECT_FALSE(fs::exists(g.PathTrsn));
+    EXPECT_EQ(ReadFileBytes(home_ + "/in/20140305-080710-000123.txt"), big + "later\r\n");
+    EXPECT_EQ(LeftLocally(), "");
 }
 
 // A line so slow that sending the file takes twice Timeout (1.2 MB at
@@ -319,7 +336,7 @@ TEST_F(FtpDelivery, ServerThatStopsReadingFailsAndKeepsTheFile) {
     g.Timeout = 1;
 
     EXPECT_THROW(SendTrsnByFtp(g, clock_), FtpError);
-    EXPECT_EQ(ReadFileBytes(g.PathTrsn), big);
+    EXPECT_EQ(LeftLocally(), big);
     EXPECT_EQ(ReadFileBytes(Backup(kFirstName)), big);
 }
 
@@ -393,9 +410,7 @@ TEST_F(FtpDelivery, PunchesAppendedDuringSendingsAreNeitherLostNorDoubled) {
         count(ReadFileBytes(home_ + "/in/" + f), f);
         EXPECT_EQ(ReadFileBytes(Backup(f)), ReadFileBytes(home_ + "/in/" + f)) << f;
     }
-    if (fs::exists(g.PathTrsn)) {
-        count(ReadFileBytes(g.PathTrsn), "transactions file");
-    }
+    count(LeftLocally(), "local files");
     EXPECT_EQ(static_cast<int>(files.size()), sent);
     for (int i = 0; i < kLines; ++i) EXPECT_EQ(seen[i], 1) << "punch " << i;
 }

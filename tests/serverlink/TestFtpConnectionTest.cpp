@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LocalFtpServer.h"
+#include "config/TlsSettings.h"
 #include "serverlink/TestFtpConnection.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,12 @@ namespace {
 
 const char kUser[] = "clock";
 const char kPassword[] = "p@ss:w/rd #1";
+
+// Every test of this file is plain FTP (FTPS: FtpTlsTest.cpp).
+FtpTestResult TestFtpConnection(const std::string& host, int port, int timeoutSeconds, bool passive,
+                                const std::string& username, const std::string& password, const std::string& path) {
+    return ::TestFtpConnection(host, port, timeoutSeconds, passive, username, password, path, TlsSettings{});
+}
 
 class FtpConnectionTest : public testing::Test {
 protected:

@@ -17,6 +17,13 @@ the client to connect to another host could.
 --read-limit N stands in for a slow line: uploads are read at N bytes a
 second, and each data connection keeps a small receive buffer, so the bytes
 not yet taken wait on the client's side, as they do behind a slow line.
+--certfile PEM makes it an FTPS server (pyftpdlib's TLS handler, which
+needs python3-openssl) with that certificate and key: "AUTH TLS" is
+offered, not forced, on the control connection, so a test sees what the
+client sends before it; data connections must be protected ("PROT P").
+Each command then also goes to a second log, the log's name + ".tls",
+prefixed with "tls " or "clear ": whether the control connection was
+encrypted when it arrived.
 Prints "READY <port>" once it accepts connections.
 """
 import argparse
@@ -27,7 +34,7 @@ import sys
 import time
 
 from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
-from pyftpdlib.handlers import ActiveDTP, FTPHandler, PassiveDTP, ThrottledDTPHandler
+from pyftpdlib.handlers import ActiveDTP, FTPHandler, PassiveDTP, ThrottledDTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 CUT_FOLDER = "cut"
@@ -80,6 +87,20 @@ class TestDTPHandler(ThrottledDTPHandler):
     handle_read_event = handle_read
 
 
+class EarlyHandshakeTLSDTPHandler(TLS_DTPHandler):
+    """curl starts TLS on a data connection as soon as it is open, before it
+    sends STOR; the stock handler takes bytes that arrive before the command
+    for a disconnection and closes. This one completes the handshake, then
+    waits for the command."""
+
+    def readable(self):
+        if self._ssl_accepting:
+            return True
+        if not self.receive and not self._initialized:
+            return False
+        return super().readable()
+
+
 class SmallReceiveBuffer:
     """Set before connecting, or on the listening socket, whose accepted
     connections inherit it."""
@@ -104,16 +125,21 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--read-limit", type=int, default=0)
+    parser.add_argument("--certfile")
     parser.add_argument("--refuse-login")
     parser.add_argument("--passive-elsewhere")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING)
 
-    class LoggingHandler(FTPHandler):
+    class LoggingHandler(TLS_FTPHandler if args.certfile else FTPHandler):
         def pre_process_command(self, line, cmd, arg):
+            shown = "PASS ****" if cmd == "PASS" else line
             with open(args.log, "a") as log:
-                log.write(("PASS ****" if cmd == "PASS" else line) + "\n")
+                log.write(shown + "\n")
+            if args.certfile:
+                with open(args.log + ".tls", "a") as log:
+                    log.write(("tls " if self._ssl_established else "clear ") + shown + "\n")
             super().pre_process_command(line, cmd, arg)
 
     class RefusingAuthorizer(DummyAuthorizer):
@@ -135,6 +161,10 @@ def main():
         LoggingHandler.passive_dtp = SlowLinePassiveDTP
         LoggingHandler.active_dtp = SlowLineActiveDTP
     LoggingHandler.auth_failed_timeout = 0
+    if args.certfile:
+        LoggingHandler.certfile = args.certfile
+        LoggingHandler.tls_data_required = True
+        LoggingHandler.dtp_handler = EarlyHandshakeTLSDTPHandler
 
     server = FTPServer(("127.0.0.1", 0), LoggingHandler)
     print("READY %d" % server.address[1], flush=True)

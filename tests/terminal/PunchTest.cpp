@@ -11,10 +11,12 @@
 
 #include "Hermetic.h"
 #include "LocalHttpServer.h"
+#include "TestCertificates.h"
 #include "common/incDirFile.h"
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
+#include "config/TlsSettings.h"
 #include "serverlink/untHTTP.h"
 #include "terminal/Punch.h"
 
@@ -303,4 +305,48 @@ TEST(DeliverPunch, AnOfflinePunchShownAsAcceptedSurvivesAKill) {
     EXPECT_EQ(shown, 'Y');
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(ReadFileBytes(path), kRecord + "\r\n");
+}
+
+// An https:// Master whose certificate does not verify is an unreachable
+// server: the punch goes to the file in Semi Online, fails in Online.
+TEST(DeliverPunch, AnHttpsMasterThatDoesNotVerifyIsUnreachable) {
+    const TestCertificates certs(GetTempDirectory() + "certs");
+    struct Row {
+        std::string cert;
+        int mode;
+        OutcomePanel panel;
+        std::string description;
+        bool appended;
+    };
+    const Row rows[] = {
+        {certs.Server(), 1, OutcomePanel::Yes, "Buongiorno", true},
+        {certs.Stranger(), 1, OutcomePanel::Wrn, "TIMBRATURA SALVATA SU FILE", true},
+        {certs.WrongName(), 1, OutcomePanel::Wrn, "TIMBRATURA SALVATA SU FILE", true},
+        {certs.Server(), 0, OutcomePanel::Yes, "Buongiorno", false},
+        {certs.Stranger(), 0, OutcomePanel::No, "ERRORE: impossibile connettersi al server", false},
+    };
+    CurlHttpClient http(TlsSettings{FtpTls::Off, certs.Authority(), ""});
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.cert + ", mode " + std::to_string(r.mode));
+        int requests = 0;
+        LocalHttpServer server(
+            [&](httplib::Server& s) {
+                s.Get("/punch.php", [&](const httplib::Request&, httplib::Response& res) {
+                    ++requests;
+                    res.set_content("esito=true\r\nscreen=Buongiorno", "text/plain");
+                });
+            },
+            r.cert);
+        GlobalVar g;
+        g.Modalita = r.mode;
+        g.Master = server.Url("");
+        g.OnlineMessage = kTemplate;
+        g.PathTrsn = GetTempDirectory() + "transactions-" + std::to_string(&r - rows) + ".txt";
+        const PunchDelivery d = DeliverPunch(g, kRecord, http, GetTempDirectory() + "no-sysfs");
+        EXPECT_EQ(d.outcome.panel, r.panel);
+        EXPECT_EQ(d.outcome.description, r.description);
+        EXPECT_EQ(d.appended, r.appended);
+        EXPECT_EQ(fs::exists(g.PathTrsn), r.appended);
+        EXPECT_EQ(requests, r.panel == OutcomePanel::Yes ? 2 : 0);  // the probe and the punch
+    }
 }

@@ -1,0 +1,203 @@
+// The curl_* functions the program calls, forwarding to libcurl opened on
+// first use (see CurlLibrary.h). Same names and signatures as libcurl's, so
+// the clients are written against <curl/curl.h> as usual.
+#define CURL_DISABLE_TYPECHECK  // curl_easy_setopt and _getinfo are defined here, not checked macros
+#include "serverlink/CurlLibrary.h"
+
+#include <cstdarg>
+#include <dlfcn.h>
+
+namespace {
+
+template <class Function>
+bool Take(void* handle, const char* name, Function& function, std::string& error) {
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    if (function == nullptr && error.empty()) error = std::string("the function ") + name + " is missing";
+    return function != nullptr;
+}
+
+}  // namespace
+
+CurlLibrary::CurlLibrary(const char* soname) {
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        error_ = std::string("the network library ") + soname + " cannot be loaded: " + (why ? why : "unknown error");
+        return;
+    }
+    std::string missing;
+    bool all = Take(handle, "curl_global_init", global_init, missing);
+    all &= Take(handle, "curl_global_cleanup", global_cleanup, missing);
+    all &= Take(handle, "curl_easy_init", easy_init, missing);
+    all &= Take(handle, "curl_easy_setopt", easy_setopt, missing);
+    all &= Take(handle, "curl_easy_perform", easy_perform, missing);
+    all &= Take(handle, "curl_easy_getinfo", easy_getinfo, missing);
+    all &= Take(handle, "curl_easy_cleanup", easy_cleanup, missing);
+    all &= Take(handle, "curl_easy_reset", easy_reset, missing);
+    all &= Take(handle, "curl_easy_strerror", easy_strerror, missing);
+    all &= Take(handle, "curl_easy_escape", easy_escape, missing);
+    all &= Take(handle, "curl_easy_unescape", easy_unescape, missing);
+    all &= Take(handle, "curl_free", free, missing);
+    all &= Take(handle, "curl_slist_append", slist_append, missing);
+    all &= Take(handle, "curl_slist_free_all", slist_free_all, missing);
+    all &= Take(handle, "curl_url", url, missing);
+    all &= Take(handle, "curl_url_dup", url_dup, missing);
+    all &= Take(handle, "curl_url_cleanup", url_cleanup, missing);
+    all &= Take(handle, "curl_url_get", url_get, missing);
+    all &= Take(handle, "curl_url_set", url_set, missing);
+    all &= Take(handle, "curl_url_strerror", url_strerror, missing);
+    all &= Take(handle, "curl_version_info", version_info, missing);
+    if (!all) {
+        error_ = std::string("the network library ") + soname + " cannot be used: " + missing;
+        dlclose(handle);
+        return;
+    }
+    handle_ = handle;
+}
+
+// The library stays mapped: libcurl keeps process-wide state (TLS) that its
+// handles and threads may still use while the program ends.
+CurlLibrary::~CurlLibrary() = default;
+
+const CurlLibrary& LoadedCurl() {
+    static const CurlLibrary library("libcurl.so.4");
+    return library;
+}
+
+namespace {
+
+const CurlLibrary* Curl() {
+    const CurlLibrary& library = LoadedCurl();
+    return library.Loaded() ? &library : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+CURLcode curl_global_init(long flags) {
+    const CurlLibrary* c = Curl();
+    return c ? c->global_init(flags) : CURLE_FAILED_INIT;
+}
+
+void curl_global_cleanup(void) {
+    if (const CurlLibrary* c = Curl()) c->global_cleanup();
+}
+
+CURL* curl_easy_init(void) {
+    const CurlLibrary* c = Curl();
+    return c ? c->easy_init() : nullptr;
+}
+
+// The third argument's type follows from the option's number: below 10000 a
+// long, then an object pointer, a function pointer, a curl_off_t (30000) and
+// a struct curl_blob pointer (40000).
+CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
+    const CurlLibrary* c = Curl();
+    if (!c) return CURLE_FAILED_INIT;
+    std::va_list args;
+    va_start(args, option);
+    CURLcode rc;
+    if (option < CURLOPTTYPE_OBJECTPOINT) {
+        rc = c->easy_setopt(curl, option, va_arg(args, long));
+    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
+        rc = c->easy_setopt(curl, option, va_arg(args, void*));
+    } else if (option < CURLOPTTYPE_OFF_T) {
+        using AnyFunction = void (*)(void);
+        rc = c->easy_setopt(curl, option, va_arg(args, AnyFunction));
+    } else if (option < CURLOPTTYPE_BLOB) {
+        rc = c->easy_setopt(curl, option, va_arg(args, curl_off_t));
+    } else {
+        rc = c->easy_setopt(curl, option, va_arg(args, void*));
+    }
+    va_end(args);
+    return rc;
+}
+
+CURLcode curl_easy_perform(CURL* curl) {
+    const CurlLibrary* c = Curl();
+    return c ? c->easy_perform(curl) : CURLE_FAILED_INIT;
+}
+
+// Every CURLINFO_* takes a pointer to where the answer goes.
+CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
+    const CurlLibrary* c = Curl();
+    if (!c) return CURLE_FAILED_INIT;
+    std::va_list args;
+    va_start(args, info);
+    void* answer = va_arg(args, void*);
+    va_end(args);
+    return c->easy_getinfo(curl, info, answer);
+}
+
+void curl_easy_cleanup(CURL* curl) {
+    if (const CurlLibrary* c = Curl()) c->easy_cleanup(curl);
+}
+
+void curl_easy_reset(CURL* curl) {
+    if (const CurlLibrary* c = Curl()) c->easy_reset(curl);
+}
+
+const char* curl_easy_strerror(CURLcode code) {
+    const CurlLibrary& library = LoadedCurl();
+    return library.Loaded() ? library.easy_strerror(code) : library.Error().c_str();
+}
+
+char* curl_easy_escape(CURL* curl, const char* text, int length) {
+    const CurlLibrary* c = Curl();
+    return c ? c->easy_escape(curl, text, length) : nullptr;
+}
+
+char* curl_easy_unescape(CURL* curl, const char* text, int length, int* outLength) {
+    const CurlLibrary* c = Curl();
+    return c ? c->easy_unescape(curl, text, length, outLength) : nullptr;
+}
+
+void curl_free(void* p) {
+    if (const CurlLibrary* c = Curl()) c->free(p);
+}
+
+curl_slist* curl_slist_append(curl_slist* list, const char* text) {
+    const CurlLibrary* c = Curl();
+    return c ? c->slist_append(list, text) : nullptr;
+}
+
+void curl_slist_free_all(curl_slist* list) {
+    if (const CurlLibrary* c = Curl()) c->slist_free_all(list);
+}
+
+CURLU* curl_url(void) {
+    const CurlLibrary* c = Curl();
+    return c ? c->url() : nullptr;
+}
+
+CURLU* curl_url_dup(CURLU* in) {
+    const CurlLibrary* c = Curl();
+    return c ? c->url_dup(in) : nullptr;
+}
+
+void curl_url_cleanup(CURLU* handle) {
+    if (const CurlLibrary* c = Curl()) c->url_cleanup(handle);
+}
+
+CURLUcode curl_url_get(CURLU* handle, CURLUPart what, char** part, unsigned int flags) {
+    const CurlLibrary* c = Curl();
+    return c ? c->url_get(handle, what, part, flags) : CURLUE_OUT_OF_MEMORY;
+}
+
+CURLUcode curl_url_set(CURLU* handle, CURLUPart what, const char* part, unsigned int flags) {
+    const CurlLibrary* c = Curl();
+    return c ? c->url_set(handle, what, part, flags) : CURLUE_OUT_OF_MEMORY;
+}
+
+const char* curl_url_strerror(CURLUcode code) {
+    const CurlLibrary& library = LoadedCurl();
+    return library.Loaded() ? library.url_strerror(code) : library.Error().c_str();
+}
+
+curl_version_info_data* curl_version_info(CURLversion stamp) {
+    const CurlLibrary* c = Curl();
+    return c ? c->version_info(stamp) : nullptr;
+}
+
+}  // extern "C"

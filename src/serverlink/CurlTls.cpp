@@ -1,0 +1,54 @@
+#include "serverlink/CurlTls.h"
+
+#include <string>
+
+void SetHttpsTls(CURL* h, const TlsSettings& tls) {
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (tls.caFile.empty() && tls.systemCaFolder.empty()) return;  // libcurl's own store
+    // CAINFO replaces libcurl's bundle file: the system's store stays trusted
+    // through its folder of hashed certificates, named here for certain.
+    std::string systemFolder = tls.systemCaFolder;
+    if (systemFolder.empty()) {
+        const char* builtIn = nullptr;
+        curl_easy_getinfo(h, CURLINFO_CAPATH, &builtIn);
+        systemFolder = builtIn ? builtIn : "/etc/ssl/certs";
+    }
+    curl_easy_setopt(h, CURLOPT_CAPATH, systemFolder.c_str());
+    if (!tls.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, tls.caFile.c_str());
+}
+
+void SetFtpTls(CURL* h, const TlsSettings& tls) {
+    if (tls.ftp == FtpTls::Off) return;
+    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    SetHttpsTls(h, tls);
+    if (!CanProtectActiveFtpData()) curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr);
+}
+
+bool CanProtectActiveFtpData() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (info == nullptr) return false;  // no libcurl: no sending is made anyway
+    const unsigned version = info->version_num;
+    return version < 0x075700 || version >= 0x080000;
+}
+
+bool IsTlsFailure(CURLcode code) {
+    switch (code) {
+        case CURLE_USE_SSL_FAILED:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CLIENTCERT:
+            return true;
+        default:
+            return false;
+    }
+}
