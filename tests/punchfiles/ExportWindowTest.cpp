@@ -41,6 +41,15 @@ class ExportWindowTest : public QObject, WindowFixture {
 
     std::string Tmp(const std::string& name) const { return env->tmp() + "/" + name; }
     QLineEdit* Field(const char* name) { return Find<QLineEdit>(window.get(), name); }
+    // Exports March 2024 to `target`, the name the save dialog gives.
+    void ExportMarchTo(const std::string& target) {
+        dialogs->fileNames = {QString::fromStdString(target)};
+        Field("mskDataInizio")->setText("01/03/2024");
+        Field("mskDataFine")->setText("31/03/2024");
+        window->show();
+        Find<QPushButton>(window.get(), "btnExport")->setEnabled(true);
+        Find<QPushButton>(window.get(), "btnExport")->click();
+    }
     // The export's private folders still in the temporary folder.
     std::vector<std::string> WorkingCopies() const {
         std::vector<std::string> left;
@@ -184,12 +193,7 @@ private slots:
                 if (RunningAsRoot()) QVERIFY(GiveToOtherUser(planted));
             }
             const std::string target = Tmp(link ? "b.txt" : "a.txt");
-            dialogs->fileNames = {QString::fromStdString(target)};
-            Field("mskDataInizio")->setText("01/03/2024");
-            Field("mskDataFine")->setText("31/03/2024");
-            window->show();
-            Find<QPushButton>(window.get(), "btnExport")->setEnabled(true);
-            Find<QPushButton>(window.get(), "btnExport")->click();
+            ExportMarchTo(target);
             QCOMPARE(ReadFileBytes(target), Line("20240301", "2") + Line("20240331", "3") + Line("20240315", "5"));
         }
         QVERIFY(fs::is_symlink(planted));
@@ -254,12 +258,7 @@ private slots:
         const std::string target = Tmp("out.txt");
         for (const char* left : {".out.txt.AbC123", ".out.txt.x9Y8z7"}) WriteFileBytes(Tmp(left), "partial");
         WriteFileBytes(Tmp(".other.txt.AbC123"), "not ours");
-        dialogs->fileNames = {QString::fromStdString(target)};
-        Field("mskDataInizio")->setText("01/03/2024");
-        Field("mskDataFine")->setText("31/03/2024");
-        window->show();
-        Find<QPushButton>(window.get(), "btnExport")->setEnabled(true);
-        Find<QPushButton>(window.get(), "btnExport")->click();
+        ExportMarchTo(target);
 
         QCOMPARE(Messages(), QStringList{"Operazione completata: 3 timbrature esportate"});
         QVERIFY(!fs::exists(Tmp(".out.txt.AbC123")));
