@@ -12,6 +12,8 @@
 //   healthy server  Master and the time server answer on 127.0.0.1;
 //   hanging server  a port that accepts connections and never answers;
 //   50 000 badges   the healthy server and a badge list of 50 000 lines.
+// For scale, a bare window showing one line of text is measured as a case
+// too: unlike the empty bare window, it loads the fonts.
 // A round starts the bare window and then each case, in an order that turns
 // with the round, so a change of the machine's load falls on all alike.
 // Printed: the median of each, the median of each case's ratio to the bare
@@ -270,7 +272,7 @@ int main(int argc, char** argv) {
     });
     struct Case {
         std::string name;
-        std::string program;
+        std::vector<std::string> argv;
         std::string folder;
         bool hanging;
         int badges;
@@ -279,12 +281,12 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> programs = {{"quorvel", QUORVEL_PROGRAM}};
     if (argc > 2) programs.emplace_back("other", argv[2]);
     for (const auto& [label, program] : programs) {
-        cases.push_back({label + ", healthy server", program, root + "/healthy", false, 0});
-        cases.push_back({label + ", hanging server", program, root + "/hanging", true, 0});
-        cases.push_back({label + ", 50 000 badges", program, root + "/badges", false, 50000});
+        cases.push_back({label + ", healthy server", {program}, root + "/healthy", false, 0});
+        cases.push_back({label + ", hanging server", {program}, root + "/hanging", true, 0});
+        cases.push_back({label + ", 50 000 badges", {program}, root + "/badges", false, 50000});
     }
     for (const Case& c : cases) {
-        if (c.program != QUORVEL_PROGRAM) continue;  // the same folders serve both
+        if (c.argv.front() != QUORVEL_PROGRAM) continue;  // the same folders serve both
         UseFolders(c.folder);
         Configure(server.Url(""), c.badges);
     }
@@ -294,6 +296,7 @@ int main(int argc, char** argv) {
     UseFolders(cases[0].folder);
     const Round probe = TimeStart(observer, {QUORVEL_PROGRAM}, false);
     const std::string width = std::to_string(probe.width), height = std::to_string(probe.height);
+    cases.push_back({"bare QMainWindow + label", {QUORVEL_BARE_WINDOW, width, height, "label"}, root, false, 0});
 
     const std::string before = LoadAverage();
     std::map<std::string, std::vector<double>> ms, ratio, rss;
@@ -310,7 +313,7 @@ int main(int argc, char** argv) {
                 hanging = std::make_unique<RawPort>(true);
                 Configure(hanging->Url(""), c.badges);
             }
-            const Round round = TimeStart(observer, {c.program}, memory);
+            const Round round = TimeStart(observer, c.argv, memory);
             ms[c.name].push_back(round.ms);
             ratio[c.name].push_back(round.ms / bare.ms);
             if (memory) rss[c.name].push_back(round.rssMb);

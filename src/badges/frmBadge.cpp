@@ -61,15 +61,20 @@ private:
 };
 
 TfrmBadge::TfrmBadge(TfrmBadgeServices services, QWidget* parent)
-    : QMainWindow(parent), services_(services), model_(new BadgeGridModel(this)) {
+    : BuiltOnFirstShow(parent), services_(services), model_(new BadgeGridModel(this)) {
     setObjectName(QStringLiteral("frmBadge"));
     setWindowTitle(QStringLiteral("Quorvel - Lista badge"));
-    BuildControls();
-    BuildMenu();
     Guarded(services_.errors, [this] { FormCreate(); });
 }
 
 TfrmBadge::~TfrmBadge() = default;
+
+void TfrmBadge::BuildWindow() {
+    BuildControls();
+    BuildMenu();
+    strGrid->setEnabled(gridEnabled_);
+    SelectRow(0, false);
+}
 
 void TfrmBadge::BuildControls() {
     auto* central = new QWidget(this);
@@ -178,9 +183,8 @@ void TfrmBadge::closeEvent(QCloseEvent* event) {
 
 void TfrmBadge::FormCreate() {
     PlaceWindow(this);
-    const bool usable = IsFileWritable(PathBadge());
-    strGrid->setEnabled(usable);
-    if (usable) LoadStrGrid();
+    gridEnabled_ = IsFileWritable(PathBadge());
+    if (gridEnabled_) LoadStrGrid();
 }
 
 void TfrmBadge::FormShow() {
@@ -200,7 +204,7 @@ void TfrmBadge::FormClose() {
 
 void TfrmBadge::LoadStrGrid() {
     const bool loaded = model_->Change([this](BadgeGrid& grid) { return ::LoadStrGrid(grid, PathBadge()); });
-    SelectRow(0, false);
+    if (Built()) SelectRow(0, false);
     if (!loaded) Show(kBadgeFileError);
 }
 

@@ -6,6 +6,7 @@
 // once and the grid is reloaded from the file. The decisions are in the
 // Qt-free BadgeList and untBadge; this window shows their outcome.
 #include "badges/BadgeList.h"
+#include "platform/LazyWindow.h"
 
 #include <QMainWindow>
 
@@ -35,10 +36,11 @@ struct TfrmBadgeServices {
     QWidget* wizard;
 };
 
-class TfrmBadge : public QMainWindow {
+class TfrmBadge : public BuiltOnFirstShow<QMainWindow> {
     Q_OBJECT
 public:
-    // Builds the window hidden and runs FormCreate (loads the list).
+    // Creates the window hidden and runs FormCreate (loads the list); the
+    // grid and the panel are built before it is first shown (EnsureBuilt).
     explicit TfrmBadge(TfrmBadgeServices services, QWidget* parent = nullptr);
     ~TfrmBadge() override;
 
@@ -68,6 +70,7 @@ public:
     QAction* Cancellalalista1;
 
 protected:
+    void BuildWindow() override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -106,4 +109,5 @@ private:
     TfrmBadgeServices services_;
     BadgeGridModel* model_;
     bool selecting_ = false;  // the window itself is moving the current row
+    bool gridEnabled_ = true;  // what FormCreate found, for a grid built later
 };

@@ -65,7 +65,7 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
             if (end || ++field == row.size()) break;
             start = i + 1;
         }
-        if (row[0].empty()) row[0] = "0";
+        if (row[0].empty()) row[0].push_back('0');  // not = "0": GCC 12 warns wrongly (-Wrestrict) there
         return false;
     });
     return true;

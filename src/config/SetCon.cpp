@@ -38,10 +38,12 @@ const QString kTemplate = QStringLiteral(
 void OpenFolderOnDesktop(const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
 
 TfrmImpCon::TfrmImpCon(TfrmImpConServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window), services_(std::move(services)) {
+    : BuiltOnFirstShow(parent, Qt::Window), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmImpCon"));
     setWindowTitle(QStringLiteral("Quorvel - Impostazioni"));
+}
 
+void TfrmImpCon::BuildWindow() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(15, 15, 15, 15);
     column->setSizeConstraint(QLayout::SetFixedSize);  // as big as what it shows

@@ -4,6 +4,8 @@
 // the folder of edtDirIni, reloads GlobalVar and applies the start-with-session
 // entry and the scheduled sending. The controls are built, filled and read
 // tab by tab (SetConTabs.cpp); the handlers are in SetCon.cpp.
+#include "platform/LazyWindow.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -45,10 +47,11 @@ struct TfrmImpConServices {
     FolderOpener openFolder = OpenFolderOnDesktop;
 };
 
-class TfrmImpCon : public QWidget {
+class TfrmImpCon : public BuiltOnFirstShow<QWidget> {
     Q_OBJECT
 public:
-    // Builds the window hidden and runs FormCreate.
+    // Creates the window hidden; its controls are built, and filled by
+    // FormCreate, before it is first shown (EnsureBuilt).
     explicit TfrmImpCon(TfrmImpConServices services, QWidget* parent = nullptr);
 
     QTabWidget* pageSetup;
@@ -146,6 +149,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+protected:
+    void BuildWindow() override;
 
 private:
     // Per tab: build the controls, fill them from GlobalVar, read them into

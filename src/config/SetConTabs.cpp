@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -44,6 +45,25 @@ QLineEdit* Edit(QWidget* parent, const char* name) { return Named(new QLineEdit(
 void DigitsOnly(QLineEdit* edit, int maxDigits = -1) {
     const QString pattern = maxDigits < 0 ? QStringLiteral("[0-9]*") : QStringLiteral("[0-9]{0,%1}").arg(maxDigits);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+}
+
+// The application's style, but masking typed characters with "´" (U+00B4).
+// A style sheet's lineedit-password-character would not reach the field's
+// mask, which takes the character from its own style when the echo mode is set.
+class AcuteAccentMask final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return 0x00B4;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+void MaskWithAcuteAccent(QLineEdit* edit) {
+    auto* style = new AcuteAccentMask;
+    style->setParent(edit);
+    edit->setStyle(style);
+    edit->setEchoMode(QLineEdit::Password);
 }
 
 // A drop-down list that also takes typed text.
@@ -257,8 +277,7 @@ QWidget* TfrmImpCon::BuildFTP() {
     DigitsOnly(edtConPort, 7);
     edtConUsername = Edit(CONNESSIONE, "edtConUsername");
     edtConPassword = Edit(CONNESSIONE, "edtConPassword");
-    edtConPassword->setEchoMode(QLineEdit::Password);
-    edtConPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 180;"));  // "´"
+    MaskWithAcuteAccent(edtConPassword);
     edtConTimeout = Edit(CONNESSIONE, "edtConTimeout");
     DigitsOnly(edtConTimeout);
     chk_passivemode = Named(new QCheckBox(CONNESSIONE), "chk_passivemode");

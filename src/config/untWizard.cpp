@@ -50,9 +50,12 @@ QTextEdit* PageText(QGroupBox* page, const char* name, const QStringList& lines)
 void EndProgram() { QCoreApplication::exit(0); }
 
 TfrmWizard::TfrmWizard(TfrmWizardServices services, QWidget* parent)
-    : QWidget(parent, Qt::Window), services_(std::move(services)) {
+    : BuiltOnFirstShow(parent, Qt::Window), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmWizard"));
     setWindowTitle(QStringLiteral("Quorvel - Primo Avvio"));
+}
+
+void TfrmWizard::BuildWindow() {
     BuildPage1();
     BuildPage2();
     BuildPage3();

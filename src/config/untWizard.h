@@ -4,6 +4,8 @@
 // checking with the way to the badge list, and the end. FINE writes the
 // answers into the per-user setup.ini (Qt-free: WizardSettings) and brings
 // back the main window; ESCI or closing the wizard ends the program.
+#include "platform/LazyWindow.h"
+
 #include <QWidget>
 
 #include <array>
@@ -36,10 +38,11 @@ struct TfrmWizardServices {
     std::function<void()> endProgram = EndProgram;
 };
 
-class TfrmWizard : public QWidget {
+class TfrmWizard : public BuiltOnFirstShow<QWidget> {
     Q_OBJECT
 public:
-    // Builds the window hidden and runs FormCreate.
+    // Creates the window hidden; its pages are built, and FormCreate run,
+    // before it is first shown (EnsureBuilt).
     explicit TfrmWizard(TfrmWizardServices services, QWidget* parent = nullptr);
 
     // The badge list window that "Imposta i badge validi" opens.
@@ -79,6 +82,7 @@ public:
     QPushButton* btnFine;
 
 protected:
+    void BuildWindow() override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

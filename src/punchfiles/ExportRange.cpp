@@ -90,7 +90,6 @@ std::vector<std::string> ProgramFiles(const GlobalVar& g) {
     std::vector<std::string> files = TrsnFamily(g.PathTrsn);
     files.push_back(g.PathIni);
     files.push_back(g.PathBadge);
-    if (!g.DirIni.empty()) files.push_back(g.DirIni + "/terminal.lock");
     std::erase(files, std::string());
     return files;
 }

@@ -8,9 +8,9 @@
 //
 // When the library cannot be opened, curl_global_init answers
 // CURLE_FAILED_INIT, curl_easy_strerror gives LoadedCurl().Error() (which
-// names the library and why), and every other function fails as libcurl does
-// when out of memory (a null handle, an error code); curl_version_info gives
-// a null pointer.
+// names the library and why), curl_version_info gives null, and every other
+// function fails as libcurl does when out of memory (a null handle, an error
+// code).
 #include <string>
 
 #include <curl/curl.h>

@@ -28,9 +28,8 @@ void SetFtpTls(CURL* h, const TlsSettings& tls) {
 
 bool CanProtectActiveFtpData() {
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    if (info == nullptr) return false;  // no libcurl: no sending is made anyway
-    const unsigned version = info->version_num;
-    return version < 0x075700 || version >= 0x080000;
+    if (!info) return false;  // no libcurl: nothing is sent at all
+    return info->version_num < 0x075700 || info->version_num >= 0x080000;
 }
 
 bool IsTlsFailure(CURLcode code) {

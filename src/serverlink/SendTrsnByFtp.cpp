@@ -1,6 +1,9 @@
 #include "serverlink/SendTrsnByFtp.h"
 
 #include <curl/curl.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,12 +27,6 @@
 #include "serverlink/incConnesione.h"
 
 namespace {
-
-// The data connection's send buffer: what may still be on its way when
-// libcurl has handed over the file's last bytes. Even a slow line (16 KiB/s
-// at 128 kbit/s) carries it in well under a Timeout; the kernel doubles the
-// value for its bookkeeping.
-constexpr int kDataSendBuffer = 16 * 1024;
 
 void EnsureCurlInitialised() {
     if (const CURLcode init = CurlGlobalInit(); init != CURLE_OK)
@@ -111,21 +109,48 @@ public:
     // libcurl's wait for the final reply starts when it closes the data
     // connection, right after the file's last bytes entered the socket. So
     // that a slow line, which still moves data, never exhausts that wait:
-    // the data connection gets a small send buffer, so the last bytes enter
-    // it only when the server has taken nearly all the others, and once the
-    // whole file is handed over, a close that waits (at most Timeout) until
-    // the server acknowledged them. A stall is bounded by the low-speed
-    // limit, and after the whole file by the linger and the reply wait.
+    // before libcurl gets the last chunk of the file, the sending waits
+    // until the server has acknowledged everything handed over so far, for
+    // as long as that keeps moving; and once the whole file is handed over,
+    // a close that waits (at most Timeout) until the server acknowledged the
+    // last chunk too. The send buffer stays the system's own, large one, so
+    // the data moves in few system calls. A stall is bounded by the
+    // low-speed limit, the drain, and after the whole file by the linger
+    // and the reply wait.
     int OnDataSocket(curl_socket_t fd, curlsocktype purpose) {
-        if (purpose != CURLSOCKTYPE_ACCEPT && !upload_) return CURL_SOCKOPT_OK;
-        if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kDataSendBuffer, sizeof kDataSendBuffer) != 0)
-            return CURL_SOCKOPT_ERROR;
-        dataSocket_ = fd;
+        if (purpose == CURLSOCKTYPE_ACCEPT || upload_) dataSocket_ = fd;
+        else if (controlSocket_ == CURL_SOCKET_BAD) controlSocket_ = fd;
         return CURL_SOCKOPT_OK;
+    }
+
+    // Waits while the data connection holds bytes the server has not yet
+    // acknowledged and their count keeps falling; false when it stayed the
+    // same for a Timeout (the server stopped reading). A reply meanwhile (a
+    // server that gave up the transfer) ends the wait: libcurl reads it.
+    bool DrainDataSocket() const {
+        if (dataSocket_ == CURL_SOCKET_BAD) return true;
+        using Clock = std::chrono::steady_clock;
+        int pending = 0;
+        int seen = -1;
+        Clock::time_point moved = Clock::now();
+        while (::ioctl(dataSocket_, SIOCOUTQ, &pending) == 0 && pending > 0) {
+            const Clock::time_point now = Clock::now();
+            if (pending != seen) {
+                seen = pending;
+                moved = now;
+            } else if (now - moved >= std::chrono::seconds(linger_)) {
+                return false;
+            }
+            pollfd reply{controlSocket_, POLLIN, 0};
+            if (::poll(&reply, controlSocket_ == CURL_SOCKET_BAD ? 0 : 1, 10) > 0) return true;
+        }
+        return true;
     }
 
     std::size_t Read(char* buffer, std::size_t size) {
         if (step_ && uploadLeft_ == uploadSize_) step_("uploading");
+        if (uploadLeft_ <= static_cast<curl_off_t>(size) && uploadLeft_ > 0 && !DrainDataSocket())
+            return CURL_READFUNC_ABORT;
         const std::size_t got = std::fread(buffer, 1, size, upload_);
         if (got == 0 && std::ferror(upload_)) return CURL_READFUNC_ABORT;
         // The whole file is handed over (libcurl, knowing the size, asks no
@@ -196,6 +221,7 @@ private:
     std::string lastReply_;
     int linger_ = 0;
     curl_socket_t dataSocket_ = CURL_SOCKET_BAD;
+    curl_socket_t controlSocket_ = CURL_SOCKET_BAD;  // the first connection, made at the login
     // The file being stored, while the upload runs: a connection libcurl
     // opens then (passive mode) gets the data connection's treatment, as an
     // accepted one (active mode) always does.

@@ -47,9 +47,12 @@ QPixmap OutcomePicture(const QColor& colour, QChar symbol) {
 
 }  // namespace
 
-TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window) {
+TForm4::TForm4(QWidget* parent) : BuiltOnFirstShow(parent, Qt::Window) {
     setObjectName("TForm4");
     setWindowTitle(QStringLiteral("Esito Timbratura"));
+}
+
+void TForm4::BuildWindow() {
     yes_ = MakePanel("Yes", "imgYes", QColor(0, 170, 0), QChar('v'));
     no_ = MakePanel("No", "imgNo", QColor(220, 0, 0), QChar('x'));
     wrn_ = MakePanel("Wrn", "Image1", QColor(255, 140, 0), QChar('!'));
@@ -100,11 +103,13 @@ TForm4::Panel TForm4::MakePanel(const QString& suffix, const QString& imageName,
 }
 
 void TForm4::HideAllPanels() {
+    if (!Built()) return;  // no panel drawn yet, none shown
     for (Panel* panel : {&yes_, &no_, &wrn_}) panel->box->hide();
     FitToVisiblePanel();
 }
 
 void TForm4::ShowPanel(const PunchOutcome& outcome) {
+    EnsureBuilt();
     HideAllPanels();
     Panel* panel = outcome.panel == OutcomePanel::Yes   ? &yes_
                    : outcome.panel == OutcomePanel::No  ? &no_

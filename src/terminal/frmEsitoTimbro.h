@@ -3,14 +3,17 @@
 // one of three panels (accepted, failed, kept with a warning).
 #include <QWidget>
 
+#include "platform/LazyWindow.h"
 #include "terminal/PunchOutcome.h"
 
 class QGroupBox;
 class QLabel;
 
-class TForm4 : public QWidget {
+class TForm4 : public BuiltOnFirstShow<QWidget> {
     Q_OBJECT
 public:
+    // Creates the window hidden; its panels are drawn before it is first
+    // shown or given a panel (EnsureBuilt).
     explicit TForm4(QWidget* parent = nullptr);
 
     void HideAllPanels();
@@ -19,6 +22,9 @@ public:
     void ShowPanel(const PunchOutcome& outcome);
     // Shows the window, or brings it to the front when already open.
     void ShowWindow();
+
+protected:
+    void BuildWindow() override;
 
 private:
     struct Panel {
@@ -29,5 +35,5 @@ private:
     Panel MakePanel(const QString& suffix, const QString& imageName, const QColor& colour, QChar symbol);
     void FitToVisiblePanel();
 
-    Panel yes_, no_, wrn_;
+    Panel yes_{}, no_{}, wrn_{};
 };

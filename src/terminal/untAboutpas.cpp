@@ -30,9 +30,12 @@ QPixmap LoadLogo(const std::string& path) {
 
 TfrmAbout::TfrmAbout(const InstallationSettings& installation, ErrorDispatcher& errors, QWidget* mainWindow,
                      QWidget* parent)
-    : QWidget(parent, Qt::Window), errors_(errors), mainWindow_(mainWindow) {
+    : BuiltOnFirstShow(parent, Qt::Window), installation_(installation), errors_(errors), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Quorvel - About"));
+}
+
+void TfrmAbout::BuildWindow() {
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
@@ -45,17 +48,17 @@ TfrmAbout::TfrmAbout(const InstallationSettings& installation, ErrorDispatcher& 
     imgLogo = Named(new QLabel(this), "imgLogo");
     imgLogo->setFixedSize(kLogoSize);
     imgLogo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    imgLogo->setPixmap(LoadLogo(installation.Logo));
+    imgLogo->setPixmap(LoadLogo(installation_.Logo));
 
     const auto label = [this](const std::string& text, const char* name, int pixels) {
         QLabel* l = Named(new QLabel(FromCp1252(text), this), name);
         l->setFont(Tahoma(pixels, true));
         return l;
     };
-    Label1 = label(installation.Company, "Label1", 20);
-    Label2 = label(installation.Street, "Label2", 13);
-    Label3 = label(installation.Town, "Label3", 13);
-    Label4 = label(installation.Telephone, "Label4", 13);
+    Label1 = label(installation_.Company, "Label1", 20);
+    Label2 = label(installation_.Street, "Label2", 13);
+    Label3 = label(installation_.Town, "Label3", 13);
+    Label4 = label(installation_.Telephone, "Label4", 13);
 
     auto* texts = new QVBoxLayout;
     for (QLabel* l : {Label1, Label2, Label3, Label4}) texts->addWidget(l);

@@ -2,17 +2,20 @@
 // The About window "Quorvel - About": the maker's logo and four lines of
 // company details from the installation settings. It stands in for the main
 // window while it is open.
+#include "config/Installation.h"
+#include "platform/LazyWindow.h"
+
 #include <QWidget>
 
-struct InstallationSettings;
 class ErrorDispatcher;
 
 class QLabel;
 
-class TfrmAbout : public QWidget {
+class TfrmAbout : public BuiltOnFirstShow<QWidget> {
     Q_OBJECT
 public:
-    // Built hidden; mainWindow is shown again when this window closes.
+    // Created hidden, its logo and texts drawn before it is first shown
+    // (EnsureBuilt); mainWindow is shown again when this window closes.
     TfrmAbout(const InstallationSettings& installation, ErrorDispatcher& errors, QWidget* mainWindow,
               QWidget* parent = nullptr);
 
@@ -23,6 +26,7 @@ public:
     QLabel* Label4;  // telephone
 
 protected:
+    void BuildWindow() override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -30,6 +34,7 @@ private:
     void FormShow();
     void FormClose();
 
+    InstallationSettings installation_;  // its About values, read when the window is built
     ErrorDispatcher& errors_;
     QWidget* mainWindow_;
 };

@@ -83,6 +83,15 @@ class SetConTest : public QObject, WindowFixture {
     void Click(const char* button) { ::Click(form.get(), button); }
     void Type(const char* edit, const QString& text) { ::Type(form.get(), edit, text); }
 
+    // The FTP page's server fields: a local server at `port`, user "clock", password "secret".
+    void FillFtpServer(int port) {
+        Control<QLineEdit>("edtConHost")->setText("127.0.0.1");
+        Control<QLineEdit>("edtConPort")->setText(QString::number(port));
+        Control<QLineEdit>("edtConTimeout")->setText("10");
+        Control<QLineEdit>("edtConUsername")->setText("clock");
+        Control<QLineEdit>("edtConPassword")->setText("secret");
+    }
+
 private slots:
     void init() {
         SetUpWindows();
@@ -202,7 +211,9 @@ private slots:
 
         auto* password = Control<QLineEdit>("edtConPassword");
         QCOMPARE(password->echoMode(), QLineEdit::Password);
-        QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), 0xB4);
+        // What the field shows: one "´" a character.
+        password->setText("ab");
+        QCOMPARE(password->displayText(), QString::fromUtf8("\u00B4\u00B4"));
     }
 
     void keyFiltersTakeDigitsOnly() {
@@ -482,11 +493,7 @@ private slots:
         std::filesystem::create_directories(env->tmp() + "/ftp-home/uno/due");
         LocalFtpServer ftp(env->tmp() + "/ftp-home", env->tmp() + "/ftp.log", "clock", "secret");
         Start();
-        Control<QLineEdit>("edtConHost")->setText("127.0.0.1");
-        Control<QLineEdit>("edtConPort")->setText(QString::number(ftp.port()));
-        Control<QLineEdit>("edtConTimeout")->setText("10");
-        Control<QLineEdit>("edtConUsername")->setText("clock");
-        Control<QLineEdit>("edtConPassword")->setText("secret");
+        FillFtpServer(ftp.port());
         auto* button = Control<QPushButton>("btn_test");
 
         Control<QLineEdit>("edtFile")->setText("uno/due");
@@ -514,11 +521,7 @@ private slots:
                            {"--certfile", certs.Server()});
         installation.Tls = {FtpTls::Required, certs.Authority(), ""};
         Start();
-        Control<QLineEdit>("edtConHost")->setText("127.0.0.1");
-        Control<QLineEdit>("edtConPort")->setText(QString::number(ftp.port()));
-        Control<QLineEdit>("edtConTimeout")->setText("10");
-        Control<QLineEdit>("edtConUsername")->setText("clock");
-        Control<QLineEdit>("edtConPassword")->setText("secret");
+        FillFtpServer(ftp.port());
         Control<QLineEdit>("edtFile")->setText("uno/due");
         auto* button = Control<QPushButton>("btn_test");
 

@@ -7,6 +7,8 @@
 
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
+#include "common/incDirFile.h"
+#include "platform/SingleInstance.h"
 #include "platform/StartupIntegration.h"
 
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -221,6 +224,33 @@ TEST_F(OneTerminalTest, AnFtpTlsNotUnderstoodIsReportedAndNeverPlainText) {
     EXPECT_TRUE(WaitFor([&] { return server_.ReceivedLine("AUTH TLS"); }));
     EXPECT_FALSE(server_.Received("PASS"));
     EXPECT_TRUE(Running(windowed));
+}
+
+// The lock itself: one holder per user and data folder; a check that cannot
+// be made (no descriptor left here) counts as held, and says why.
+TEST(SingleInstanceLock, OneHolderPerDataFolderAndHeldWhenUnchecked) {
+    const std::string data = GetTempDirectory() + "data";
+    {
+        SingleInstanceLock first(data);
+        EXPECT_FALSE(first.HeldByAnother());
+        SingleInstanceLock second(data);
+        EXPECT_TRUE(second.HeldByAnother());
+        EXPECT_EQ(second.Problem(), "");
+        EXPECT_FALSE(SingleInstanceLock(data + "-other").HeldByAnother());
+        first.Release();
+        EXPECT_FALSE(SingleInstanceLock(data).HeldByAnother());
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_NOFILE, &none);
+        const SingleInstanceLock unchecked(data);
+        ::_exit(unchecked.HeldByAnother() && unchecked.Problem().find("terminal lock") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -214,39 +214,42 @@ private slots:
         fs::create_symlink(g.PathTrsn, Tmp("link.txt"));
         fs::create_directory_symlink(data, Tmp("linked-folder"));
         const std::string relative = fs::relative(g.PathTrsn).string();
-        const std::vector<std::pair<std::string, std::string>> cases = {
+        struct Case {
+            const char* label;
+            std::string chosen;
+            bool sendingFile = true;  // a sending file exists
+        };
+        const std::vector<Case> cases = {
             {"the transactions file", g.PathTrsn},
             {"through \"..\"", data + "/sub/../transactions.txt"},
             {"a relative path", relative},
             {"a link to it", Tmp("link.txt")},
             {"through a linked folder", Tmp("linked-folder/transactions.txt")},
             {"the sending file", g.PathTrsn + ".sending"},
-            {"the sending file while there is none", "absent"},
+            {"the sending file while there is none", data + "/sub/../transactions.txt.sending", false},
             {"setup.ini", g.PathIni},
             {"badge.txt", g.PathBadge},
             {"the lock file", g.PathTrsn + ".lock"},
         };
         const std::string lines = Line("20240301", "2");
         window->show();
-        for (const auto& [label, target] : cases) {
-            const bool absent = target == "absent";
-            const std::string chosen = absent ? data + "/sub/../transactions.txt.sending" : target;
+        for (const Case& c : cases) {
             for (const std::string& own : {g.PathTrsn, g.PathIni, g.PathBadge, g.PathTrsn + ".lock"})
                 WriteFileBytes(own, lines + own);
-            if (absent) fs::remove(g.PathTrsn + ".sending");
-            else WriteFileBytes(g.PathTrsn + ".sending", "sending\r\n");
-            const std::string before = absent ? std::string() : ReadFileBytes(chosen);
+            fs::remove(g.PathTrsn + ".sending");
+            if (c.sendingFile) WriteFileBytes(g.PathTrsn + ".sending", "sending\r\n");
+            const std::string before = c.sendingFile ? ReadFileBytes(c.chosen) : std::string();
             dialogs->shown.clear();
-            dialogs->fileNames = {QString::fromStdString(chosen)};
+            dialogs->fileNames = {QString::fromStdString(c.chosen)};
             dialogs->questionAnswers = {true};
             Field("mskDataInizio")->setText("01/03/2024");
             Field("mskDataFine")->setText("31/03/2024");
             Find<QPushButton>(window.get(), "btnExport")->setEnabled(true);
             Find<QPushButton>(window.get(), "btnExport")->click();
 
-            QVERIFY2(Messages() == QStringList{"ERRORE: impossibile salvare il file esportato"}, label.c_str());
-            if (absent) QVERIFY2(!fs::exists(g.PathTrsn + ".sending"), label.c_str());
-            else QVERIFY2(ReadFileBytes(chosen) == before, label.c_str());
+            QVERIFY2(Messages() == QStringList{"ERRORE: impossibile salvare il file esportato"}, c.label);
+            if (c.sendingFile) QVERIFY2(ReadFileBytes(c.chosen) == before, c.label);
+            else QVERIFY2(!fs::exists(c.chosen), c.label);
         }
         QVERIFY(files.calls.empty());
     }

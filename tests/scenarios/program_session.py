@@ -37,6 +37,11 @@ class Session:
         self.bin = self._folder("bin")
         shutil.copy(crontab_standin, self.bin + "/crontab")
         os.chmod(self.bin + "/crontab", 0o700)
+        # What the program hands to the desktop to open is recorded, never opened.
+        self.opened = self.root + "/opened.txt"
+        with open(self.bin + "/xdg-open", "w") as standin:
+            standin.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % self.opened)
+        os.chmod(self.bin + "/xdg-open", 0o700)
         self.env = {
             "PATH": self.bin + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.home,
@@ -89,7 +94,10 @@ class Session:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     def _child_env(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER")}
+        # No desktop of the machine's own: Qt opens through xdg-open, the stand-in.
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER", "XDG_CURRENT_DESKTOP",
+                            "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID")}
         env.update(self.env)
         return env
 
@@ -288,6 +296,15 @@ class Session:
         self.click(self.find(self.atspi.ROLE_PUSH_BUTTON, "OK", within=dialog))
         self.gone(dialog, "the box %r" % text)
         self.still_running("OK on the box %r" % text)
+
+    def opened_with_desktop(self, what):
+        """Waits until the program handed `what` to xdg-open."""
+        deadline = time.monotonic() + WAIT
+        while not (os.path.exists(self.opened) and what in open(self.opened).read()):
+            if time.monotonic() > deadline:
+                shown = open(self.opened).read() if os.path.exists(self.opened) else "nothing"
+                raise ScenarioFailure("%r was not opened on the desktop; opened: %s" % (what, shown))
+            time.sleep(0.2)
 
     def text_of(self, node):
         return node.queryText().getText(0, -1)

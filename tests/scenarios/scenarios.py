@@ -89,7 +89,8 @@ def badge_area(s, args):
     s.type("ROSSI")
     field("NOME")
     s.type("MARIO")
-    s.click(s.find(s.atspi.ROLE_PUSH_BUTTON, "INSERISCI", within=badges))
+    # Tab to INSERISCI and Enter presses it.
+    s.key("Tab", "Return")
     s.box("BADGE 4711 INSERITO")
     expect(b"4711;ROSSI;MARIO" in read(badge_file), "badge.txt after INSERISCI: %r" % read(badge_file))
 
@@ -210,6 +211,7 @@ def export(s, args):
     s.find(s.atspi.ROLE_LABEL, "marzo.txt", exact=False, what="the question before replacing marzo.txt")
     s.click(s.find(s.atspi.ROLE_PUSH_BUTTON, "Sì", what="Qt's Italian 'Sì' button"))
     s.box("Operazione completata: 2 timbrature esportate")
+    s.opened_with_desktop(s.home)  # the folder of the saved file: no file manager on the bus
     expect(read(target) == trsn.split(b"\r\n", 1)[1].rsplit(b"\r\n", 2)[0] + b"\r\n",
            "the exported file: %r" % read(target))
 

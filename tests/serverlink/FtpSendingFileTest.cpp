@@ -87,8 +87,8 @@ protected:
     GlobalVar g;
 };
 
-// Against a server reading 32 KiB a second, the upload of 256 KiB lasts
-// about 8 s; a punch from another process is stored while it runs, and goes
+// Against a server reading 32 KiB a second, the upload of some 280 KB lasts
+// about 9 s; a punch from another process is stored while it runs, and goes
 // to the next sending, not this one.
 TEST_F(SendingFile, APunchIsStoredWhileASlowUploadRuns) {
     LocalFtpServer slow(home_, root_ + "/slow.log", kUser, kPassword, {"--read-limit", "32768"});

@@ -11,6 +11,7 @@
 
 #include "config/Installation.h"
 #include "platform/ErrorDispatcher.h"
+#include "platform/LazyWindow.h"
 #include "platform/NetworkWorker.h"
 
 #include <QAbstractButton>
@@ -57,9 +58,11 @@ protected:
 };
 
 // The child of `root` with that objectName; a missing one ends the test
-// program with the name.
+// program with the name. A window that builds its widgets on first showing
+// builds them first.
 template <class T>
 T* Find(const QObject* root, const char* name) {
+    if (auto* lazy = dynamic_cast<const LazyWindow*>(root)) const_cast<LazyWindow*>(lazy)->EnsureBuilt();
     T* child = root->findChild<T*>(QString::fromLatin1(name));
     if (!child) qFatal("no %s named %s", T::staticMetaObject.className(), name);
     return child;

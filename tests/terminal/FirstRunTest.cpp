@@ -18,8 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
+#include <initializer_list>
 #include <memory>
 
 class FirstRunTest : public QObject, WindowFixture {
@@ -154,6 +156,12 @@ private slots:
         StartProgram();
         QVERIFY(Form1->isVisible());
         QVERIFY(!frmWizard->isVisible());
+        // The start builds no other window's widgets, but the list is loaded.
+        for (const LazyWindow* window : std::initializer_list<const LazyWindow*>{
+                 frmWizard.get(), frmImpCon.get(), Form4.get(), frmBadge.get()})
+            QVERIFY(!window->Built());
+        QVERIFY(!frmBadge->findChild<QTableView*>());
+        QCOMPARE(frmBadge->Grid().RowCount(), 2);
 
         dialogs->passwords = {"Vrusk", "vrusk"};
         Trigger(Form1.get(), "Badge1");
@@ -163,7 +171,10 @@ private slots:
         QCOMPARE(dialogs->shown.back().title, QString("Area Badge"));
         QVERIFY(frmBadge->isVisible());
         QVERIFY(!Form1->isVisible());
-        QCOMPARE(frmBadge->Grid().RowCount(), 2);
+        const auto* grid = Find<QTableView>(frmBadge.get(), "strGrid");
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->model()->index(1, 1).data().toString(), QString("BIANCHI"));
+        QCOMPARE(grid->currentIndex().row(), 0);
         // Closing the list brings the main window back.
         frmBadge->close();
         QVERIFY(Form1->isVisible());

@@ -11,6 +11,8 @@
 #include "config/CryptingIni.h"
 #include "platform/RunProgram.h"
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -124,6 +126,26 @@ TEST_F(FirstStartProgramTest, FreshAccountShowsTheWizardUntilItIsFinished) {
         program_ = -1;
         EXPECT_EQ(Stored("Generale", "PrimoAvvio"), "1");
     }
+}
+
+// A crontab that hangs when the settings are saved: ESCI still ends the
+// program, the hanging crontab with it, and the next start opens its window.
+TEST_F(FirstStartProgramTest, AHangingCrontabDoesNotHoldTheEnd) {
+    ASSERT_FALSE(display_.empty());
+    WriteFileBytes(bin_ + "/hang", "");
+    StartProgram();
+    const std::string wizard = WizardOnScreen();
+    ASSERT_FALSE(wizard.empty()) << ReadFileBytes(root_ + "/stderr-0");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(bin_ + "/hanging"); }));
+    const pid_t hanging = std::stoi(ReadFileBytes(bin_ + "/hanging"));
+    ASSERT_TRUE(Xdotool(display_, {"mousemove", "--window", wizard, "60", "162", "click", "1"}));
+    EXPECT_EQ(ExitStatusOf(program_), 0) << ReadFileBytes(root_ + "/stderr-0");
+    program_ = -1;
+    EXPECT_EQ(::kill(hanging, 0), -1);  // ended with the program
+
+    fs::remove(bin_ + "/hang");
+    StartProgram();
+    EXPECT_FALSE(WizardOnScreen().empty()) << ReadFileBytes(root_ + "/stderr-1");
 }
 
 }  // namespace

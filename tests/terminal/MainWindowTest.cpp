@@ -409,6 +409,17 @@ private slots:
         QVERIFY(!fs::exists(first));
         QCOMPARE(ViewingFolders(), std::vector<std::string>{fs::path(second).parent_path().string()});
         QCOMPARE(Messages().size(), 1);
+
+        // A failed sending left its lines in the sending file: they come first.
+        const std::string sending = form->GlobalVar.PathTrsn + ".sending";
+        std::filesystem::rename(form->GlobalVar.PathTrsn, sending);
+        Trigger(form.get(), "Visualizza1");
+        QCOMPARE(ReadFileBytes(copy), std::string("first\r\nsecond\r\n"));
+        WriteFileBytes(form->GlobalVar.PathTrsn, "third\r\n");
+        Trigger(form.get(), "Visualizza1");
+        QCOMPARE(ReadFileBytes(copy), std::string("first\r\nsecond\r\nthird\r\n"));
+        QCOMPARE(files.calls, std::vector<std::string>(4, "open " + copy));
+        QCOMPARE(Messages().size(), 1);
     }
 
     // On a PC shared by several people the copy is this user's alone, and
