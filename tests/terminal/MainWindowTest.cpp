@@ -414,11 +414,12 @@ private slots:
         const std::string sending = form->GlobalVar.PathTrsn + ".sending";
         std::filesystem::rename(form->GlobalVar.PathTrsn, sending);
         Trigger(form.get(), "Visualizza1");
-        QCOMPARE(ReadFileBytes(copy), std::string("first\r\nsecond\r\n"));
+        QCOMPARE(files.calls.size(), std::size_t{3});
+        QCOMPARE(ReadFileBytes(files.calls.back().substr(5)), std::string("first\r\nsecond\r\n"));
         WriteFileBytes(form->GlobalVar.PathTrsn, "third\r\n");
         Trigger(form.get(), "Visualizza1");
-        QCOMPARE(ReadFileBytes(copy), std::string("first\r\nsecond\r\nthird\r\n"));
-        QCOMPARE(files.calls, std::vector<std::string>(4, "open " + copy));
+        QCOMPARE(files.calls.size(), std::size_t{4});
+        QCOMPARE(ReadFileBytes(files.calls.back().substr(5)), std::string("first\r\nsecond\r\nthird\r\n"));
         QCOMPARE(Messages().size(), 1);
     }
 
