@@ -4,22 +4,22 @@
 // sending. Measured: the sending in this process; the windowless program
 // (its start included; with ExportFTP off it gives that start alone); curl
 // as a child process (its start included; `curl -V` gives that start alone).
+#include "LocalFtpServer.h"
+
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "platform/StartupIntegration.h"
 #include "serverlink/SendTrsnByFtp.h"
-#include "LocalFtpServer.h"
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 extern char** environ;
 

@@ -2,17 +2,18 @@
 // is read back, and the write leaves every other entry as it was; the same
 // through the scrambling TCryptingIni.
 // Input: one byte n, then n bytes of a value, then the file's content.
+#include "FuzzSupport.h"
+
+#include "common/incString.h"
+#include "config/CryptingIni.h"
+#include "config/IniFile.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
-
-#include "FuzzSupport.h"
-#include "common/incString.h"
-#include "config/CryptingIni.h"
-#include "config/IniFile.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ bool CanRoundTrip(std::string_view value) {
     if (value.size() > IniFile::kMaxValueLength || value.find_first_of("\r\n") != std::string_view::npos) return false;
     if (value.empty()) return true;
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A'; };
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    const bool quoted =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
     return !blank(value.front()) && !blank(value.back()) && !quoted;
 }
 

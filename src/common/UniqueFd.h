@@ -1,7 +1,6 @@
 #pragma once
 // A file descriptor that is closed when it goes out of scope.
 #include <unistd.h>
-
 #include <utility>
 
 class UniqueFd {

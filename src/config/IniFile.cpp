@@ -1,5 +1,10 @@
 #include "config/IniFile.h"
 
+#include "common/AtomicFile.h"
+#include "common/cp1252.h"
+#include "common/incString.h"
+#include "config/StrToInt.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -7,11 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-
-#include "common/AtomicFile.h"
-#include "common/cp1252.h"
-#include "common/incString.h"
-#include "config/StrToInt.h"
 
 namespace {
 

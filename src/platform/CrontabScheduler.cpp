@@ -1,14 +1,13 @@
 #include "platform/CrontabScheduler.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/RunProgram.h"
 
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
-
-#include "platform/RunProgram.h"
 
 namespace {
 

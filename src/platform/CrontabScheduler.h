@@ -11,6 +11,9 @@
 // so asking again for what it already holds starts no process. Without a
 // crontab program nothing changes and nothing is reported; after a reading
 // or an installing that failed, nothing more is tried until the next run.
+#include "common/UniqueFd.h"
+#include "config/incTask.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -18,9 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "common/UniqueFd.h"
-#include "config/incTask.h"
 
 class CrontabScheduler final : public TaskScheduler {
 public:

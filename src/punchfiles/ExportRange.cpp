@@ -76,7 +76,8 @@ std::optional<Place> PlaceOf(const std::string& path) {
 }
 
 bool SameFileOrPlace(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {};
+    struct stat sb {};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
         return true;
     const std::optional<Place> pa = PlaceOf(a);

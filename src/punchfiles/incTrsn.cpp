@@ -1,5 +1,9 @@
 #include "punchfiles/incTrsn.h"
 
+#include "common/AtomicFile.h"
+#include "common/UniqueFd.h"
+#include "common/incDirFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -9,10 +13,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "common/AtomicFile.h"
-#include "common/UniqueFd.h"
-#include "common/incDirFile.h"
 
 namespace {
 

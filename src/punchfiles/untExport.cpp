@@ -169,6 +169,7 @@ bool TfrmExport::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
                 field->setText(textOnEntry_);
+                MoveToFirstFreePlace(field);
                 field->setModified(false);
                 return true;
             }

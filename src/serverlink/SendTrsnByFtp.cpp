@@ -1,22 +1,5 @@
 #include "serverlink/SendTrsnByFtp.h"
 
-#include <curl/curl.h>
-#include <linux/sockios.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <string>
-
 #include "common/DateTime.h"
 #include "common/incString.h"
 #include "config/GlobalVar.h"
@@ -25,6 +8,22 @@
 #include "serverlink/CurlTls.h"
 #include "serverlink/FtpAddress.h"
 #include "serverlink/incConnesione.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <curl/curl.h>
+#include <linux/sockios.h>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 

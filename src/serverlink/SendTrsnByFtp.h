@@ -1,8 +1,8 @@
 #pragma once
 // Delivery of the transactions file to the company's FTP server.
-#include <stdexcept>
-
 #include "punchfiles/incTrsn.h"
+
+#include <stdexcept>
 
 struct GlobalVar;
 struct TlsSettings;

@@ -1,21 +1,22 @@
-#include <gtest/gtest.h>
+#include "config/GlobalVar.h"
+
+#include "Hermetic.h"
+#include "WindowFakes.h"
+
+#include "common/incDirFile.h"
+#include "config/CryptingIni.h"
+#include "config/IniFile.h"
+#include "config/Installation.h"
+#include "platform/StartupIntegration.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "Hermetic.h"
-#include "WindowFakes.h"
-#include "common/incDirFile.h"
-#include "config/CryptingIni.h"
-#include "config/IniFile.h"
-#include "config/GlobalVar.h"
-#include "config/Installation.h"
-#include "platform/StartupIntegration.h"
 
 namespace fs = std::filesystem;
 

@@ -88,8 +88,8 @@ TEST(IniFile, AUtf16FileStaysUtf16OrUnchanged) {
         ini.WriteString("A", "j", "\x80 5");  // the euro sign of 1252
         ini.UpdateFile();
     }
-    EXPECT_EQ(ReadFileBytes(path), bom + utf16("[A]\r\nk=caf") + std::string("\xE9\x00", 2) + utf16("\r\nj=") + "\xAC\x20" +
-                                       utf16(" 5\r\n"));
+    EXPECT_EQ(ReadFileBytes(path), bom + utf16("[A]\r\nk=caf") + std::string("\xE9\x00", 2) + utf16("\r\nj=") +
+                                       "\xAC\x20" + utf16(" 5\r\n"));
 
     const std::string chinese = bom + utf16("; ") + "\x2D\x4E" + utf16("\r\n[A]\r\nk=v\r\n");
     WriteFileBytes(path, chinese);

@@ -1,20 +1,20 @@
 // The crontab adapter against a recording stand-in for the crontab program,
 // put first on PATH.
-#include <gtest/gtest.h>
+#include "platform/CrontabScheduler.h"
 
-#include <signal.h>
+#include "ChildProcess.h"
+#include "Hermetic.h"
+
+#include "config/incTask.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "ChildProcess.h"
-#include "Hermetic.h"
-#include "config/incTask.h"
-#include "platform/CrontabScheduler.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,9 @@
 #include "LocalFtpServer.h"
 #include "WindowFakes.h"
 
+#include "common/incDirFile.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
-#include "common/incDirFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/StartupIntegration.h"
 

@@ -353,6 +353,11 @@ private slots:
         QTRY_VERIFY(first->hasFocus());
         QTest::keyClicks(first, "01032024");
         QCOMPARE(TfrmExport::FieldText(first), std::string("01/03/2024"));
+        // Esc empties it again, and typing starts over from its first place.
+        QTest::keyClick(first, Qt::Key_Escape);
+        QTest::keyClicks(first, "0103");
+        QCOMPARE(TfrmExport::FieldText(first), std::string("01/03/    "));
+        QTest::keyClicks(first, "2024");
 
         QLineEdit* last = Field("mskDataFine");
         QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() - 3, last->height() / 2));

@@ -1,25 +1,24 @@
 // The sending file: a punch never waits for an upload, and a sending killed
 // at any step loses and doubles nothing. Sendings run in processes of their
 // own (sending_child) against a real FTP server (pyftpdlib) on 127.0.0.1.
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "ChildProcess.h"
 #include "Hermetic.h"
 #include "LocalFtpServer.h"
+
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/SendTrsnByFtp.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -124,7 +123,7 @@ TEST_F(SendingFile, AKillAtAnyStepLosesAndDoublesNoLine) {
         std::string step;
         bool uploadBegun;
     };
-    const std::vector<Case> cases = {{"renamed", false},   {"appended", false},  {"moved", false},
+    const std::vector<Case> cases = {{"renamed", false},   {"appended", false}, {"moved", false},
                                      {"backed up", false}, {"uploading", true}, {"uploaded", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);

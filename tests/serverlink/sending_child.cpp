@@ -4,16 +4,15 @@
 // sends as SendTrsnByFtp does, named from 05/03/2014 08.07.00 + SECOND
 // seconds, and kills itself (SIGKILL) on reaching STEP. Exit status: 0 sent,
 // 2 nothing sent, 1 an error (on standard error).
-#include <signal.h>
-
-#include <exception>
-#include <iostream>
-#include <string>
-
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"
 #include "serverlink/SendTrsnByFtp.h"
+
+#include <exception>
+#include <iostream>
+#include <signal.h>
+#include <string>
 
 namespace {
 

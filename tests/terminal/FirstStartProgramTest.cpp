@@ -11,11 +11,10 @@
 #include "config/CryptingIni.h"
 #include "platform/RunProgram.h"
 
-#include <signal.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <string>
 
 namespace fs = std::filesystem;
