@@ -2,12 +2,11 @@
 
 #include "common/incDirFile.h"
 
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdlib>
 #include <vector>
 
 namespace {

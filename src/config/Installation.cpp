@@ -1,5 +1,10 @@
 #include "config/Installation.h"
 
+#include "common/AtomicFile.h"
+#include "common/cp1252.h"
+#include "common/incDirFile.h"
+#include "config/IniFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -8,11 +13,6 @@
 #include <sodium.h>
 #include <stdexcept>
 #include <sys/stat.h>
-
-#include "common/AtomicFile.h"
-#include "common/cp1252.h"
-#include "common/incDirFile.h"
-#include "config/IniFile.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include "platform/SecretInput.h"
 
+#include <iostream>
 #include <termios.h>
 #include <unistd.h>
-
-#include <iostream>
 
 bool ReadSecretLine(const char* prompt, std::string& line) {
     termios saved{};

@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <sys/stat.h>
+#include "config/Installation.h"
 
 #include "Hermetic.h"
 #include "OtherUser.h"
+
 #include "common/incDirFile.h"
-#include "config/Installation.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -97,16 +98,15 @@ TEST(Installation, OnlyAMissingFileGivesWayToTheNext) {
     const fs::path tmpFolder = fs::path(tmp).parent_path();
     for (const fs::path& f : {tmpFolder.parent_path(), tmpFolder})
         fs::permissions(f, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    fs::permissions(fallback, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                   fs::perms::others_read);
+    fs::permissions(fallback,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     const auto password = [&](const std::vector<std::string>& candidates) {
         return RunAsOtherUser([&] {
             try {
                 const std::string value = LoadFirstInstallationSettings(candidates).FtpPassword;
                 return value == "shipped" ? 10 : value == "hidden" ? 11 : 12;
             } catch (const std::runtime_error& e) {
-                return std::string(e.what()).rfind("Unable to read " + hidden + ": Permission denied", 0) == 0 ? 1
-                                                                                                                : 2;
+                return std::string(e.what()).rfind("Unable to read " + hidden + ": Permission denied", 0) == 0 ? 1 : 2;
             }
         });
     };

@@ -28,7 +28,10 @@ TEST(LogFailure, OneUtf8LinePerFailure) {
         {"Windows-1252 text goes out as UTF-8", "op", "Gi\xE0 \x80", "op: Gi\xC3\xA0 \xE2\x82\xAC"},
         {"a long error is cut", "op", std::string(5000, 'x'), "op: " + std::string(kMaxLoggedErrorBytes, 'x')},
         // ESC, BEL, backspace, DEL and the undefined 1252 bytes that stand for C1 controls (OSC, DCS).
-        {"terminal controls become blanks", "op", "a\x1b]0;x\x07\x08\x7F\x9D" "b\x90" "c\x81",
+        {"terminal controls become blanks", "op",
+         "a\x1b]0;x\x07\x08\x7F\x9D"
+         "b\x90"
+         "c\x81",
          "op: a ]0;x    b c "},
     };
     for (const Case& c : cases) {

@@ -44,8 +44,7 @@ inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std:
 // stays open in the child. `prepare`, when given, runs first in the child
 // (a change of user, limits, folders). The child dies with the test. The pid.
 inline pid_t StartChild(const std::vector<std::string>& args, std::vector<std::string> env,
-                        const std::string& errFile = {}, int keepFd = -1,
-                        const std::function<void()>& prepare = {}) {
+                        const std::string& errFile = {}, int keepFd = -1, const std::function<void()>& prepare = {}) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -3,13 +3,12 @@
 // (chowned to its uid, which needs root) and code run as it in a child
 // process. Tests run as root in CI; run as anyone else they are already "the
 // other user" for what root alone could bypass.
+#include <functional>
 #include <grp.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <functional>
-#include <string>
 
 inline constexpr uid_t kOtherUid = 65534;  // "nobody"; no account entry is needed
 inline constexpr gid_t kOtherGid = 65534;

@@ -1,24 +1,25 @@
 // The punch without windows: the record line and every delivery outcome,
 // against a real local HTTP server and real files.
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <filesystem>
-#include <csignal>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "terminal/Punch.h"
 
 #include "Hermetic.h"
 #include "LocalHttpServer.h"
 #include "TestCertificates.h"
+
 #include "common/incDirFile.h"
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "config/TlsSettings.h"
 #include "serverlink/untHTTP.h"
-#include "terminal/Punch.h"
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -183,7 +184,8 @@ TEST(DeliverPunch, RefusesSettingsThatWouldForgeAPunchLine) {
         g.OnlineMessage = kTemplate;
         g.PathTrsn = GetTempDirectory() + "transactions.txt";
         CurlHttpClient http;
-        const PunchDelivery d = DeliverPunch(g, BuildTrsnRecord(TDateTime{}, 1, "4711", g.Seriale, "mac"), http, "/nonexistent");
+        const PunchDelivery d =
+            DeliverPunch(g, BuildTrsnRecord(TDateTime{}, 1, "4711", g.Seriale, "mac"), http, "/nonexistent");
         EXPECT_EQ(d.refusedSetting, r.refused);
         EXPECT_EQ(d.outcome, (PunchOutcome{OutcomePanel::No, r.description, r.info}));
         EXPECT_FALSE(d.appended);
