@@ -9,6 +9,7 @@
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
+#include "config/TlsSettings.h"
 #include "platform/StartupIntegration.h"
 #include "serverlink/SendTrsnByFtp.h"
 
@@ -93,7 +94,7 @@ void BM_SendTrsnByFtp(benchmark::State& state) {
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         state.ResumeTiming();
-        if (!SendTrsnByFtp(g, clock)) state.SkipWithError("not sent");
+        if (!SendTrsnByFtp(g, clock, TlsSettings{})) state.SkipWithError("not sent");
         state.PauseTiming();
         getrusage(RUSAGE_SELF, &after);
         cpu += CpuMs(after) - CpuMs(before);
