@@ -5,6 +5,7 @@
 #include "config/SetCon.h"
 #include "config/untWizard.h"
 #include "platform/ApplicationSetup.h"
+#include "platform/CoreDumps.h"
 #include "platform/CrontabScheduler.h"
 #include "platform/DesktopFileManager.h"
 #include "platform/ErrorDispatcher.h"
@@ -31,6 +32,7 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+    DisableCoreDumps();  // a core file would hold the settings and the punches
     // One terminal per user. A start without a display, or while the user's
     // terminal runs, only sends the transactions file and ends.
     // Nothing is shown then: a failure goes to standard error and the system log.
@@ -56,7 +58,8 @@ int main(int argc, char** argv) {
     std::optional<InstallationSettings> installation;
     try {
         installation = LoadInstallationSettings();
-    } catch (const std::exception& error) {
+    } catch (const std::exception& error) {  // the error names the file
+        LogFailure(*systemLog, "installation settings", error.what());
         errors.Dispatch(error);
         return 1;
     }
