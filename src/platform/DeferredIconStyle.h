@@ -9,11 +9,9 @@
 
 class DeferredIconStyle final : public QProxyStyle {
 public:
-    // The style Qt would choose (the desktop's, or the one asked for with
-    // -style or QT_STYLE_OVERRIDE).
+    // Over the style Qt would choose (the desktop's, or the one asked for
+    // with -style or QT_STYLE_OVERRIDE).
     DeferredIconStyle() = default;
-    // `base`, which this style takes over.
-    explicit DeferredIconStyle(QStyle* base) : QProxyStyle(base) {}
 
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
