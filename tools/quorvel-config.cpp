@@ -3,7 +3,10 @@
 //   quorvel-config [--file PATH] get SECTION KEY
 //   quorvel-config [--file PATH] set SECTION KEY VALUE
 // PATH defaults to the per-user setup.ini the program loads. list shows the
-// FTP password as "********". Names and values are UTF-8 here and
+// FTP password as "********". A VALUE of "-" is read from standard input (one
+// line, not echoed on a terminal); the FTP password is only taken that way,
+// since a command line is visible to every user in the process list and
+// stays in the shell's history. Names and values are UTF-8 here and
 // Windows-1252 in the file. set refuses what the settings window refuses: a
 // value over 341 characters or with a control character, a non-integer for an
 // integer key, a non-boolean for a boolean key. Any failure prints one line on
@@ -15,6 +18,8 @@
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/SettingsCheck.h"
+#include "platform/CoreDumps.h"
+#include "platform/SecretInput.h"
 
 #include <exception>
 #include <iostream>
@@ -32,7 +37,10 @@ constexpr const char* kHelp =
     "Reads and writes the scrambled settings file of a Quorvel terminal.\n"
     "  list                   every section and value (the FTP password as ********)\n"
     "  get SECTION KEY        one value\n"
-    "  set SECTION KEY VALUE  writes one value\n"
+    "  set SECTION KEY VALUE  writes one value; a VALUE of - is read as one line\n"
+    "                         from standard input (not echoed on a terminal)\n"
+    "  set FTP Password -     the FTP password is only read that way: a command\n"
+    "                         line can be read by every user of the PC\n"
     "  --file PATH            this file instead of the user's\n"
     "                         ~/.local/share/Quorvel/setup.ini ($XDG_DATA_HOME/Quorvel)\n"
     "Exit status: 0 done, 1 failed (file unchanged), 2 wrong arguments.\n";
@@ -41,7 +49,11 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct WrongArguments {};
+struct WrongArguments {
+    std::string why;  // empty: the usage says it
+};
+
+constexpr const char* kFromStdin = "-";
 
 std::string ToFileText(const std::string& utf8, const char* what) {
     std::string bytes = Utf8ToCp1252(utf8);
@@ -114,7 +126,12 @@ int Run(const std::vector<std::string>& args) {
 
     CheckName(section, "section", "]\r\n");
     CheckName(key, "key", "=\r\n");
-    const std::string value = ToFileText(rest[2], "the value");
+    std::string typed = rest[2];
+    if (IsSecret(section, key) && typed != kFromStdin)
+        throw WrongArguments{"the FTP password is read from standard input: set FTP Password -"};
+    const char* prompt = IsSecret(section, key) ? "Password: " : "Value: ";
+    if (typed == kFromStdin && !ReadSecretLine(prompt, typed)) throw Failure("no value on standard input");
+    const std::string value = ToFileText(typed, "the value");
     if (auto problem = CheckSetting(section, key, value)) throw Failure(Cp1252ToUtf8(*problem));
     ini.WriteString(section, key, value);
     ini.UpdateFile();
@@ -124,6 +141,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    DisableCoreDumps();  // a core file would hold the settings, the FTP password among them
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--help") {
         std::cout << kUsage << "\n" << kHelp;
@@ -135,8 +153,8 @@ int main(int argc, char** argv) {
     }
     try {
         return Run(args);
-    } catch (const WrongArguments&) {
-        std::cerr << "quorvel-config: " << kUsage << "\n";
+    } catch (const WrongArguments& wrong) {
+        std::cerr << "quorvel-config: " << (wrong.why.empty() ? kUsage : wrong.why) << "\n";
         return 2;
     } catch (const Failure& e) {
         std::cerr << "quorvel-config: " << e.what() << "\n";

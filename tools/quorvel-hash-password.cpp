@@ -6,15 +6,15 @@
 // The password is taken as UTF-8 and hashed as the Windows-1252 bytes the
 // program compares. Exit status: 0 printed, 1 no usable password, 2 wrong
 // arguments (the usage on stderr). --help and --version print on stdout.
+#include "common/cp1252.h"
+#include "config/Installation.h"
+#include "platform/CoreDumps.h"
+#include "platform/SecretInput.h"
+
 #include <cstdio>
 #include <iostream>
 #include <sodium.h>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
-
-#include "common/cp1252.h"
-#include "config/Installation.h"
 
 namespace {
 
@@ -31,28 +31,10 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// Reads one line; on a terminal, prompts on stderr and does not echo.
-bool ReadPasswordLine(std::string& line) {
-    const bool tty = ::isatty(STDIN_FILENO) != 0;
-    termios saved{};
-    if (tty && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        std::cerr << "Password: " << std::flush;
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    const bool got = static_cast<bool>(std::getline(std::cin, line));
-    if (tty) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::cerr << "\n";
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return got;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    DisableCoreDumps();  // a core file would hold the password
     const std::string key = argc == 2 ? argv[1] : "";
     if (key == "--help") {
         std::cout << kUsage << "\n" << kHelp;
@@ -67,7 +49,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string line;
-    if (!ReadPasswordLine(line)) return Fail("no password on standard input");
+    if (!ReadSecretLine("Password: ", line)) return Fail("no password on standard input");
     if (line.empty()) return Fail("the password is empty");
     std::string password = Utf8ToCp1252(line);
     const bool representable = Cp1252ToUtf8(password) == line;

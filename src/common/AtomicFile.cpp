@@ -160,7 +160,7 @@ bool ReplaceFileWithCopy(const std::string& path, const std::string& source, mod
 bool CopyFileNoReplace(const std::string& source, const std::string& target) {
     const int in = OpenRegularFile(source, O_RDONLY);
     if (in < 0) return false;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         ::close(in);
         return false;

@@ -18,6 +18,7 @@ bool ReplaceFileWithCopy(const std::string& path, const std::string& source, mod
 
 // Copies the regular file `source` to `target`, which must not exist yet
 // (O_EXCL: an existing file or a link there is left alone and gives false).
+// The copy is private (0600): copies of punches may sit in a shared folder.
 // True once the copy is on disk; a copy that fails half-way is removed.
 bool CopyFileNoReplace(const std::string& source, const std::string& target);
 

@@ -50,3 +50,9 @@ std::string HexByte(unsigned char byte) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     return {kHex[byte >> 4], kHex[byte & 0x0F]};
 }
+
+bool HasControlChar(std::string_view text) {
+    for (char c : text)
+        if (IsControlChar(c)) return true;
+    return false;
+}

@@ -30,3 +30,11 @@ bool SameText(std::string_view a, std::string_view b);
 
 // A byte as two upper-case hexadecimal digits.
 std::string HexByte(unsigned char byte);
+
+// A line break or another control character: bytes below 0x20, and 0x7F.
+// Such a byte would end a line in a file or a protocol, or act on a terminal.
+inline bool IsControlChar(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+bool HasControlChar(std::string_view text);

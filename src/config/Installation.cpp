@@ -1,16 +1,18 @@
 #include "config/Installation.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <sodium.h>
-#include <stdexcept>
-#include <unistd.h>
-
+#include "common/AtomicFile.h"
 #include "common/cp1252.h"
 #include "common/incDirFile.h"
 #include "config/IniFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sodium.h>
+#include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,11 +21,20 @@ void EnsureSodium() {
     if (ready < 0) throw std::runtime_error("libsodium could not be initialised");
 }
 
-bool IsReadableFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+// Throws "Unable to read <path>: <why>" unless the path is a regular file
+// that can be read.
+void RequireReadable(const std::string& path) {
+    std::string bytes;
+    if (ReadRegularFile(path, bytes) == ReadResult::Read) return;
+    const int error = errno;
+    throw std::runtime_error("Unable to read " + path + ": " + (error == EINVAL ? "not a file" : std::strerror(error)));
+}
+
+// Nothing at the path (a missing folder on the way included); any other
+// failure to look means the file may be there.
+bool IsMissing(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 // True when path lies below folder (both absolute and normalised).
@@ -59,7 +70,10 @@ std::vector<std::string> InstallationFileCandidatesFor(const std::string& progra
 InstallationSettings LoadFirstInstallationSettings(const std::vector<std::string>& candidates) {
     std::string tried;
     for (const std::string& path : candidates) {
-        if (IsReadableFile(path)) return LoadInstallationSettings(path);
+        // Only a missing file gives way to the next. One that an administrator
+        // made unreadable (to hide the FTP password) stops here: the shipped
+        // copy's well-known passwords must never stand in for it.
+        if (!IsMissing(path)) return LoadInstallationSettings(path);
         tried += (tried.empty() ? "" : ", ") + path;
     }
     throw std::runtime_error("No installation settings found (" + tried + ")");
@@ -68,7 +82,7 @@ InstallationSettings LoadFirstInstallationSettings(const std::vector<std::string
 InstallationSettings LoadInstallationSettings() { return LoadFirstInstallationSettings(InstallationFileCandidates()); }
 
 InstallationSettings LoadInstallationSettings(const std::string& path) {
-    if (!IsReadableFile(path)) throw std::runtime_error("Unable to read " + path);
+    RequireReadable(path);
     const IniFile ini(path);
     // People write this file in UTF-8; the program's texts are Windows-1252.
     auto get = [&ini](const char* section, const char* key) {

@@ -22,9 +22,11 @@ struct InstallationSettings {
     std::vector<std::string> Refused;
 };
 
-// The first readable installation file in the order above; throws when none is.
+// The first installation file that exists, in the order above. Throws
+// std::runtime_error when none exists, and "Unable to read <path>: <why>"
+// when the first that exists cannot be read (never falling back past it).
 InstallationSettings LoadInstallationSettings();
-// One given file (tests, tools).
+// One given file (tests, tools); throws as above when it cannot be read.
 InstallationSettings LoadInstallationSettings(const std::string& path);
 
 // The files LoadInstallationSettings() tries, in order: those of the running
@@ -39,7 +41,7 @@ std::vector<std::string> InstallationFileCandidates();
 // to the system at <root> (a package unpacked into a folder), so its /etc is
 // <root>/etc. Any other place: /etc only.
 std::vector<std::string> InstallationFileCandidatesFor(const std::string& programPath);
-// The first readable file of the list; throws when none is.
+// The first file of the list that exists; throws as LoadInstallationSettings().
 InstallationSettings LoadFirstInstallationSettings(const std::vector<std::string>& candidates);
 
 // True when the password matches a hash line value made by HashAreaPassword.

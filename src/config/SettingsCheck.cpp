@@ -34,11 +34,6 @@ constexpr std::array<KnownKey, 14> kTypedKeys{{
 
 std::string NotABoolean(std::string_view text) { return "'" + std::string(text) + "' is not a valid boolean value"; }
 
-bool IsControl(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-}
-
 }  // namespace
 
 std::optional<bool> TryStrToBool(std::string_view text) {
@@ -56,8 +51,7 @@ bool StrToBool(std::string_view text) {
 std::optional<std::string> CheckSettingText(std::string_view name, std::string_view value) {
     const std::string field = "ERRORE: il valore di \"" + std::string(name) + "\" ";
     if (value.size() > kMaxSettingLength) return field + "supera i 341 caratteri";
-    for (char c : value)
-        if (IsControl(c)) return field + "contiene un a capo o un carattere di controllo";
+    if (HasControlChar(value)) return field + "contiene un a capo o un carattere di controllo";
     return std::nullopt;
 }
 

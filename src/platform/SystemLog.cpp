@@ -6,21 +6,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-std::string OneLine(std::string_view bytes) {
+std::string PrintableLine(std::string_view bytes) {
     std::string line(bytes);
     for (char& c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = ' ';
+        // The five bytes that Windows-1252 leaves undefined stand for the C1
+        // control characters of the same value (0x9D is OSC, 0x90 DCS).
+        const char32_t code = Cp1252ToUnicode(static_cast<std::uint8_t>(c));
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) c = ' ';
     }
     return Cp1252ToUtf8(line);
 }
 
-}  // namespace
-
 void LogFailure(SystemLog& log, std::string_view operation, std::string_view error) {
-    log.Write(OneLine(operation) + ": " + OneLine(error.substr(0, kMaxLoggedErrorBytes)));
+    log.Write(PrintableLine(operation) + ": " + PrintableLine(error.substr(0, kMaxLoggedErrorBytes)));
 }
 
 void FileSystemLog::Write(const std::string& line) {

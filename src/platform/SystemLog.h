@@ -13,10 +13,15 @@ public:
     virtual void Write(const std::string& line) = 0;
 };
 
-// Writes "<operation>: <error>" to the log. Both texts are Windows-1252
-// bytes (as the operations' errors are) and go out as UTF-8; line breaks and
-// other control characters become blanks, so a failure is always one line,
-// and an error text is cut after kMaxLoggedErrorBytes bytes.
+// Windows-1252 bytes (an error text, which may carry a server's words) as one
+// line of UTF-8 that is safe to show on a terminal: line breaks and every
+// other control character, the C1 ones included, become blanks, so no escape
+// sequence, backspace or bare CR reaches the reader.
+std::string PrintableLine(std::string_view bytes);
+
+// Writes "<operation>: <error>" to the log, both through PrintableLine, so a
+// failure is always one line; the error text is cut after
+// kMaxLoggedErrorBytes bytes.
 void LogFailure(SystemLog& log, std::string_view operation, std::string_view error);
 inline constexpr std::size_t kMaxLoggedErrorBytes = 512;
 

@@ -92,7 +92,8 @@ bool FinishMove(const std::string& sending, const HalfMove& move, const StepHook
 }  // namespace
 
 FileLock::FileLock(const std::string& lockPath) {
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Private like the backups: DirTrsn may name a folder other users share.
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
@@ -133,7 +134,7 @@ bool AppendTrsn(const std::string& pathTrsn, std::string_view line) {
 
 bool CanBackUpAs(const std::string& dirTrsn, const std::string& name) {
     const std::string folder = dirTrsn + "/backup";
-    ::mkdir(folder.c_str(), 0755);
+    ::mkdir(folder.c_str(), 0700);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     return ::lstat((folder + "/" + name).c_str(), &st) != 0 && errno == ENOENT;
@@ -141,7 +142,7 @@ bool CanBackUpAs(const std::string& dirTrsn, const std::string& name) {
 
 bool BackupTrsnFile(const std::string& dirTrsn, const std::string& source, const std::string& name) {
     const std::string folder = dirTrsn + "/backup";
-    ::mkdir(folder.c_str(), 0755);
+    ::mkdir(folder.c_str(), 0700);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
 
@@ -215,7 +216,7 @@ bool CopyTrsnForViewing(const std::string& pathTrsn, const std::string& copyPath
     } catch (const std::runtime_error&) {
         return false;
     }
-    UniqueFd out(sources.empty() ? -1 : ::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    UniqueFd out(sources.empty() ? -1 : ::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     const bool made = out.get() >= 0;
     bool ok = made;
     for (int fd : sources) {

@@ -60,7 +60,8 @@ std::vector<std::string> TrsnFamily(const std::string& pathTrsn);
 bool AppendTrsn(const std::string& pathTrsn, std::string_view line);
 
 // Copies the file `source` (the sending file) into dirTrsn + "/backup" as
-// `name`, creating only that last folder level. Never overwrites a backup.
+// `name`, creating only that last folder level (0700; the copy 0600). Never
+// overwrites a backup.
 bool BackupTrsnFile(const std::string& dirTrsn, const std::string& source, const std::string& name);
 
 // True when BackupTrsnFile could make a copy called `name`: the backup folder
@@ -98,6 +99,6 @@ bool HasUndeliveredTrsn(const std::string& pathTrsn);
 std::vector<int> OpenUndeliveredTrsn(const std::string& pathTrsn);
 
 // The copy that Timbrature > Apri shows: removes copyPath, then writes there
-// (without replacing anything) the lines not yet delivered, in order. A copy
-// that cannot be made leaves whatever is still at copyPath. True when copied.
+// (0600, without replacing anything) the lines not yet delivered, in order.
+// True when copied; on false, whatever is at copyPath is not the copy.
 bool CopyTrsnForViewing(const std::string& pathTrsn, const std::string& copyPath);

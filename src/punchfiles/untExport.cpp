@@ -1,6 +1,7 @@
 #include "punchfiles/untExport.h"
 
 #include "common/AtomicFile.h"
+#include "common/PrivateTempFolder.h"
 #include "common/QtText.h"
 #include "common/incDirFile.h"
 #include "config/GlobalVar.h"
@@ -236,7 +237,14 @@ void TfrmExport::btnExportClick() {
         services_.dialogs.ShowMessage(QStringLiteral("Timbrature non trovate"));
         return;
     }
-    const std::string exported = GetTempDirectory() + "transactions_export.txt";
+    // The working copy lives in a folder of this user's own for as long as
+    // the export runs; a fixed name in the shared temporary folder would let
+    // another user read the punches or put a file of theirs in its place.
+    // Folders that a killed run left go first.
+    RemovePrivateTempFolders(kExportFolderPrefix);
+    const ScopedPrivateTempFolder folder(kExportFolderPrefix);
+    if (folder.path().empty()) throw std::runtime_error("Unable to write to " + GetTempDirectory());
+    const std::string exported = folder.path() + "/transactions_export.txt";
     const std::size_t count = ExportTrsnRange(pathTrsn, exported, lower, upper);
 
     FileDialogRequest request;

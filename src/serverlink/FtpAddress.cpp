@@ -37,6 +37,7 @@ void SetFtpLogin(CURL* h, const std::string& username, const std::string& passwo
     curl_easy_setopt(h, CURLOPT_USERNAME, username.c_str());
     curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
     curl_easy_setopt(h, CURLOPT_FTPPORT, passive ? nullptr : "-");
+    curl_easy_setopt(h, CURLOPT_FTP_SKIP_PASV_IP, 1L);  // a passive reply never sends data to another host
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeoutSeconds);
 }

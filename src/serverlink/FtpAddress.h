@@ -12,7 +12,9 @@ inline long FtpTimeout(long seconds) { return seconds > 0 ? seconds : 30; }
 
 // What every FTP handle of the program sets alike: FTP only, no signals, the
 // login, active ("-": the address of the control connection) or passive
-// mode, and the time-out for the connection with its login and for each reply.
+// mode (the data connection always to the server's own address, whatever
+// address its reply names), and the time-out for the connection with its
+// login and for each reply.
 void SetFtpLogin(CURL* handle, const std::string& username, const std::string& password, bool passive,
                  long timeoutSeconds);
 

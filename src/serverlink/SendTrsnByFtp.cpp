@@ -1,6 +1,7 @@
 #include "serverlink/SendTrsnByFtp.h"
 
 #include "common/DateTime.h"
+#include "common/incString.h"
 #include "config/GlobalVar.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/CurlGlobal.h"
@@ -54,10 +55,7 @@ std::string UrlPath(const std::string& dir, const std::string& fileName) {
 // a path separator or a control character would put the file elsewhere or
 // into the FTP command line, so such a name cannot be a backup name.
 bool IsPlainName(const std::string& name) {
-    for (unsigned char c : name) {
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
-    }
-    return true;
+    return name.find_first_of("/\\") == std::string::npos && !HasControlChar(name);
 }
 
 // Keeps the server's last complete reply line ("530 Login incorrect.").

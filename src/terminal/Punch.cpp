@@ -56,9 +56,22 @@ TDateTime PunchMoment(TDateTime now, int direction, const GlobalVar& g) {
     return IncSecond(now, direction == 1 ? g.ScartoEntrata : g.ScartoUscita);
 }
 
+std::string ForgingPunchSetting(const GlobalVar& g) {
+    if (HasControlChar(g.Seriale)) return "Seriale";
+    if ((g.Modalita == 0 || g.Modalita == 1) && HasControlChar(g.Database)) return "Database";
+    return {};
+}
+
 PunchDelivery DeliverPunch(const GlobalVar& g, const std::string& record, HttpClient& http,
                            const std::string& sysfsRoot) {
     PunchDelivery d;
+    d.refusedSetting = ForgingPunchSetting(g);
+    if (!d.refusedSetting.empty()) {
+        if (g.Modalita == 0) d.outcome = {OutcomePanel::No, kServerUnreachable, std::nullopt};
+        if (g.Modalita == 1) d.outcome = {OutcomePanel::No, kCannotSave, std::string(kNoServerNoFile)};
+        if (g.Modalita == 2) d.outcome = {OutcomePanel::No, kCannotSave, std::string()};
+        return d;
+    }
     switch (g.Modalita) {
         case 0: {  // Online: the server only; the info line keeps its text
             auto reply = AskServer(g, record, http, sysfsRoot);

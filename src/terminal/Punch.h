@@ -20,8 +20,15 @@ std::string BuildTrsnRecord(TDateTime moment, int direction, std::string_view ba
 // offset (ScartoEntrata for direction 1, ScartoUscita otherwise).
 TDateTime PunchMoment(TDateTime now, int direction, const GlobalVar& g);
 
+// The first setting that the punch would put into its line or its online
+// message ("Seriale" always; "Database" in the modes that send the message)
+// while it holds a line break or another control character: read from a
+// hand-edited setup.ini, it would forge a second punch line. "" when none.
+std::string ForgingPunchSetting(const GlobalVar& g);
+
 struct PunchDelivery {
     PunchOutcome outcome;
+    std::string refusedSetting;  // ForgingPunchSetting when the punch was refused for it
     bool appended = false;
     bool appendFailed = false;  // the mode asked for the file and the append failed
     // The reply's lines when the server answered (for listResponse), at most
@@ -35,5 +42,8 @@ struct PunchDelivery {
 // it to g.PathTrsn, and says which panel shows what. A request that fails
 // after a successful probe counts as an unreachable server, so the punch is
 // kept in the file where the mode allows and the failure is always shown.
+// A punch with a ForgingPunchSetting is refused: nothing is sent or
+// appended, and the failed panel shows what the mode shows when neither the
+// server nor the file took the punch.
 PunchDelivery DeliverPunch(const GlobalVar& g, const std::string& record, HttpClient& http,
                            const std::string& sysfsRoot);

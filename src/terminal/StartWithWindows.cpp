@@ -47,7 +47,8 @@ extern "C" __attribute__((visibility("default"))) int QuorvelStartWithWindows(co
     std::optional<InstallationSettings> installation;
     try {
         installation = LoadInstallationSettings();
-    } catch (const std::exception& error) {
+    } catch (const std::exception& error) {  // the error names the file
+        LogFailure(*start.log, "installation settings", error.what());
         errors.Dispatch(error);
         return 1;
     }

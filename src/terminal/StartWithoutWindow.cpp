@@ -62,7 +62,9 @@ int SendWithoutWindow(const std::function<InstallationSettings()>& loadInstallat
                               "scheduled FTP sending");
         return 0;
     } catch (const std::exception& error) {
-        errors << kAppTitle << ": " << error.what() << '\n';
+        // The error may carry a server's reply: no control character of it
+        // reaches the terminal.
+        errors << kAppTitle << ": " << PrintableLine(error.what()) << '\n';
         return 1;
     }
 }

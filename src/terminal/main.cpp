@@ -1,6 +1,7 @@
 #include "common/DateTime.h"
 #include "common/incDirFile.h"
 #include "config/Installation.h"
+#include "platform/CoreDumps.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "terminal/StartWithoutWindow.h"
@@ -12,6 +13,7 @@
 // No Qt here: the windows are a library that only a start with windows loads
 // (see WindowPart.h).
 int main(int argc, char** argv) {
+    DisableCoreDumps();  // a core file would hold the settings and the punches
     // One terminal per user. A start without a display, or while the user's
     // terminal runs, only sends the transactions file and ends.
     // Nothing is shown then: a failure goes to standard error and the system log.

@@ -1,6 +1,7 @@
 #include "terminal/untMain.h"
 
 #include "common/DateTime.h"
+#include "common/PrivateTempFolder.h"
 #include "common/QtText.h"
 #include "common/incDirFile.h"
 #include "config/Installation.h"
@@ -344,11 +345,26 @@ void TForm1::Visualizza1Click() {
         services_.dialogs.ShowMessage(QStringLiteral("Nessuna timbratura trovata"));
         return;
     }
-    // A copy, so a viewer left open never holds the transactions file. When
-    // it cannot be made, the viewer shows whatever copy is still there.
-    const std::string copy = GetTempDirectory() + "transactions_tmp.txt";
-    CopyTrsnForViewing(GlobalVar.PathTrsn, copy);
-    if (services_.files) services_.files->OpenFile(copy);
+    // A copy, so a viewer left open never holds the transactions file. It goes
+    // into a fresh folder of this user's own (in the shared temporary folder
+    // anyone could read it, or put a file of theirs there under its name);
+    // the copies of earlier uses are removed first.
+    RemovePrivateTempFolders(kViewingFolderPrefix);
+    const std::string folder = MakePrivateTempFolder(kViewingFolderPrefix);
+    const std::string copy = folder + "/transactions_tmp.txt";
+    if (!folder.empty() && CopyTrsnForViewing(GlobalVar.PathTrsn, copy)) {
+        if (services_.files) services_.files->OpenFile(copy);
+        return;
+    }
+    // Nothing is opened without a copy of our own.
+    if (!folder.empty()) RemovePrivateTempFolder(folder);
+    if (!HasUndeliveredTrsn(GlobalVar.PathTrsn)) {  // a sending took the file meanwhile
+        services_.dialogs.ShowMessage(QStringLiteral("Nessuna timbratura trovata"));
+        return;
+    }
+    const std::string error = "Unable to write to " + (folder.empty() ? GetTempDirectory() : copy);
+    LogFailure(services_.errors.SystemLog(), "viewing copy", error);
+    services_.dialogs.ShowError(FromCp1252(error) + QLatin1Char('.'));
 }
 
 void TForm1::EsportaFileClick() {
@@ -408,6 +424,10 @@ void TForm1::doTimbro(int direction, const QString& badgeText) {
         [&g = GlobalVar, &record, &http = services_.http, &sysfs = services_.sysfsRoot] {
             return DeliverPunch(g, record, http, sysfs);
         });
+    if (!delivery.refusedSetting.empty())
+        LogFailure(services_.errors.SystemLog(), "punch refused",
+                   "the setting " + delivery.refusedSetting + " holds a line break or a control character (badge " +
+                       badge + ")");
     if (delivery.appendFailed)
         LogFailure(services_.errors.SystemLog(), "punch append",
                    "cannot write to " + GlobalVar.PathTrsn + " (badge " + badge + ")");

@@ -1,10 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
+#include "config/Installation.h"
 
 #include "Hermetic.h"
+#include "OtherUser.h"
+
 #include "common/incDirFile.h"
-#include "config/Installation.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,6 +61,57 @@ TEST(Installation, FirstReadableFileWinsAndTheOverrideIsTheOnlyCandidate) {
     InstallationFileOverride use(tmp + "third.ini");
     EXPECT_EQ(InstallationFileCandidates(), std::vector<std::string>{tmp + "third.ini"});
     EXPECT_EQ(LoadInstallationSettings().HttpHost, "third");
+}
+
+// Only a missing file gives way to the next one. A file that exists but
+// cannot be read (an administrator made it 0600 to hide the FTP password)
+// stops the start, naming it, instead of letting the shipped copy's
+// well-known passwords in.
+TEST(Installation, OnlyAMissingFileGivesWayToTheNext) {
+    const std::string tmp = GetTempDirectory();
+    const std::string fallback = tmp + "shipped.ini";
+    WriteFileBytes(fallback, "[Defaults]\nFtpPassword=shipped\n");
+    EXPECT_EQ(LoadFirstInstallationSettings({tmp + "missing.ini", tmp + "no/folder.ini", fallback}).FtpPassword,
+              "shipped");
+
+    const std::string folder = MakeFolder(tmp + "folder.ini");
+    const std::string fifo = tmp + "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string dangling = tmp + "link.ini";
+    fs::create_symlink(tmp + "gone.ini", dangling);
+    for (const std::string& path : {folder, fifo, dangling}) {
+        try {
+            LoadFirstInstallationSettings({path, fallback});
+            ADD_FAILURE() << path << " did not stop the load";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Unable to read " + path + ": ", 0), 0u) << e.what();
+        }
+    }
+
+    // Unreadable for the user who runs the terminal: as root, the file stays
+    // root's and the terminal runs as another user; as anyone else, the file
+    // loses its read bit.
+    const std::string hidden = tmp + "hidden.ini";
+    WriteFileBytes(hidden, "[Defaults]\nFtpPassword=hidden\n");
+    fs::permissions(hidden, RunningAsRoot() ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+    // The other user may pass through the test's folders (tmp ends with "/").
+    const fs::path tmpFolder = fs::path(tmp).parent_path();
+    for (const fs::path& f : {tmpFolder.parent_path(), tmpFolder})
+        fs::permissions(f, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(fallback,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    const auto password = [&](const std::vector<std::string>& candidates) {
+        return RunAsOtherUser([&] {
+            try {
+                const std::string value = LoadFirstInstallationSettings(candidates).FtpPassword;
+                return value == "shipped" ? 10 : value == "hidden" ? 11 : 12;
+            } catch (const std::runtime_error& e) {
+                return std::string(e.what()).rfind("Unable to read " + hidden + ": Permission denied", 0) == 0 ? 1 : 2;
+            }
+        });
+    };
+    EXPECT_EQ(password({tmp + "missing.ini", fallback}), 10);  // the other user reads what it may
+    EXPECT_EQ(password({hidden, fallback}), 1);
 }
 
 TEST(Installation, CandidatesFollowWhereTheProgramIs) {

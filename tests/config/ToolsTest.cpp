@@ -142,6 +142,31 @@ TEST(QuorvelConfig, FailuresPrintOneLineExitWith1AndWriteNothing) {
               "quorvel-config: 'yes' is not a valid boolean value\n");
 }
 
+// A password on the command line is visible to every user of the PC in the
+// process list and stays in the shell's history: the FTP password is only
+// taken from standard input ("-"), which any value may use.
+TEST(QuorvelConfig, TheFtpPasswordComesFromStandardInputOnly) {
+    const std::string path = GetTempDirectory() + "terminal.ini";
+    for (const auto& [section, key] : {std::pair{"FTP", "Password"}, std::pair{"ftp", "PASSWORD"}}) {
+        const Result r = Config({"--file", path, "set", section, key, "s3cret"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "quorvel-config: the FTP password is read from standard input: set FTP Password -\n");
+    }
+    EXPECT_FALSE(fs::exists(path));
+
+    const Result set = RunTool(QUORVEL_CONFIG_TOOL, {"--file", path, "set", "FTP", "Password", "-"}, "s3cret\r\n");
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(set.err, "");  // no prompt without a terminal
+    EXPECT_EQ(Config({"--file", path, "get", "FTP", "Password"}).out, "s3cret\n");
+    EXPECT_EQ(RunTool(QUORVEL_CONFIG_TOOL, {"--file", path, "set", "Generale", "Seriale", "-"}, "T01\n").exitCode, 0);
+    EXPECT_EQ(Config({"--file", path, "get", "Generale", "Seriale"}).out, "T01\n");
+
+    const Result none = RunTool(QUORVEL_CONFIG_TOOL, {"--file", path, "set", "FTP", "Password", "-"}, "");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "quorvel-config: no value on standard input\n");
+    EXPECT_EQ(Config({"--file", path, "get", "FTP", "Password"}).out, "s3cret\n");
+}
+
 TEST(Tools, WrongArgumentsPrintTheUsageAndExitWith2) {
     const std::string path = GetTempDirectory() + "terminal.ini";
     ASSERT_EQ(Config({"--file", path, "set", "Generale", "Seriale", "T01"}).exitCode, 0);
@@ -195,6 +220,9 @@ TEST(Tools, AnswerHelpAndVersion) {
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_EQ(help.out.rfind(std::string("usage: ") + name + " ", 0), 0u) << help.out;
         EXPECT_NE(help.out.find("Exit status: 0 "), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find(name == std::string("quorvel-config") ? "set FTP Password -" : "standard input"),
+                  std::string::npos)
+            << help.out;
         EXPECT_EQ(help.err, "");
     }
     EXPECT_FALSE(fs::exists(SetupIni()));  // neither answer touches the settings

@@ -186,6 +186,19 @@ TEST_F(OneTerminalTest, StartWithoutDisplaySendsAndEnds) {
     EXPECT_EQ(logged.find("wrong"), std::string::npos) << logged;
 }
 
+// An installation file that is there but cannot be read stops the start:
+// nothing is sent with settings that did not come from it.
+TEST_F(OneTerminalTest, AnUnreadableInstallationFileStopsTheWindowlessStart) {
+    WriteFileBytes(g_.PathTrsn, kPunches);
+    const std::string folder = MakeFolder(root_ + "/installation.ini");  // not a file it can read
+    EXPECT_EQ(ExitStatus(Start(false, folder)), 1);
+    EXPECT_EQ(Stderr(0), "Quorvel: Unable to read " + folder + ": not a file\n");
+    EXPECT_EQ(ReadFileBytes(std::getenv("QUORVEL_SYSLOG_FILE")),
+              "scheduled FTP sending: Unable to read " + folder + ": not a file\n");
+    EXPECT_TRUE(Uploaded().empty());
+    EXPECT_EQ(ReadFileBytes(g_.PathTrsn), kPunches);
+}
+
 // An FtpTls value that is not understood is said at every start, and the
 // sending goes over TLS all the same: to a server without TLS, nothing.
 TEST_F(OneTerminalTest, AnFtpTlsNotUnderstoodIsReportedAndNeverPlainText) {

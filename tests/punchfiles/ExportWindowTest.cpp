@@ -1,6 +1,7 @@
 // The export window driven through its real widgets offscreen: the export
 // with its dialogs over a fixture transactions file, the date fields through
 // real key presses, and the application-wide error handler.
+#include "OtherUser.h"
 #include "WindowFixture.h"
 
 #include "config/GlobalVar.h"
@@ -40,6 +41,22 @@ class ExportWindowTest : public QObject, WindowFixture {
 
     std::string Tmp(const std::string& name) const { return env->tmp() + "/" + name; }
     QLineEdit* Field(const char* name) { return Find<QLineEdit>(window.get(), name); }
+    // Exports March 2024 to `target`, the name the save dialog gives.
+    void ExportMarchTo(const std::string& target) {
+        dialogs->fileNames = {QString::fromStdString(target)};
+        Field("mskDataInizio")->setText("01/03/2024");
+        Field("mskDataFine")->setText("31/03/2024");
+        window->show();
+        Find<QPushButton>(window.get(), "btnExport")->setEnabled(true);
+        Find<QPushButton>(window.get(), "btnExport")->click();
+    }
+    // The export's private folders still in the temporary folder.
+    std::vector<std::string> WorkingCopies() const {
+        std::vector<std::string> left;
+        for (const std::string& name : FolderEntries(env->tmp()))
+            if (name.starts_with("quorvel-export-")) left.push_back(name);
+        return left;
+    }
 
     // Types into a field from its start, as a person does after clicking it.
     void Type(QLineEdit* field, const QString& keys) {
@@ -152,9 +169,37 @@ private slots:
         if (completed || !oldTarget.isEmpty()) QCOMPARE(QString::fromStdString(ReadFileBytes(targetPath)), saved);
         else if (!targetPath.empty()) QVERIFY(!fs::exists(targetPath));
         QCOMPARE(files.calls, completed ? std::vector<std::string>{"show " + targetPath} : std::vector<std::string>{});
-        // The temporary export stays, whatever happened to the copy.
-        if (trsnExists) QVERIFY(fs::exists(Tmp("transactions_export.txt")));
+        // The working copy and its private folder are gone, whatever happened.
+        QCOMPARE(WorkingCopies(), std::vector<std::string>{});
+        QVERIFY(!fs::exists(Tmp("transactions_export.txt")));
         QVERIFY(systemLog.lines.empty());
+    }
+
+    // On a PC shared by several people, a file or a link that another user
+    // put in the shared temporary folder under the working copy's old name
+    // is neither read nor changed.
+    void exportLeavesWhatOthersPutInTheTemporaryFolder() {
+        fs::permissions(env->tmp(), fs::perms::all | fs::perms::sticky_bit);  // as /tmp
+        WriteFileBytes(g.PathTrsn, kFixture);
+        const std::string planted = Tmp("transactions_export.txt");
+        const std::string victim = Tmp("victim.txt");
+        WriteFileBytes(victim, "victim");
+        for (bool link : {false, true}) {
+            if (link) {
+                fs::remove(planted);
+                fs::create_symlink(victim, planted);
+            } else {
+                WriteFileBytes(planted, Line("20240301", "66666"));
+                if (RunningAsRoot()) QVERIFY(GiveToOtherUser(planted));
+            }
+            const std::string target = Tmp(link ? "b.txt" : "a.txt");
+            ExportMarchTo(target);
+            QCOMPARE(ReadFileBytes(target), Line("20240301", "2") + Line("20240331", "3") + Line("20240315", "5"));
+        }
+        QVERIFY(fs::is_symlink(planted));
+        QCOMPARE(ReadFileBytes(victim), std::string("victim"));
+        QCOMPARE(Messages(), QStringList(2, "Operazione completata: 3 timbrature esportate"));
+        QCOMPARE(WorkingCopies(), std::vector<std::string>{});
     }
 
     // Whatever path the dialog gives for a file of the program's own, the
@@ -216,12 +261,7 @@ private slots:
         const std::string target = Tmp("out.txt");
         for (const char* left : {".out.txt.AbC123", ".out.txt.x9Y8z7"}) WriteFileBytes(Tmp(left), "partial");
         WriteFileBytes(Tmp(".other.txt.AbC123"), "not ours");
-        dialogs->fileNames = {QString::fromStdString(target)};
-        Field("mskDataInizio")->setText("01/03/2024");
-        Field("mskDataFine")->setText("31/03/2024");
-        window->show();
-        Find<QPushButton>(window.get(), "btnExport")->setEnabled(true);
-        Find<QPushButton>(window.get(), "btnExport")->click();
+        ExportMarchTo(target);
 
         QCOMPARE(Messages(), QStringList{"Operazione completata: 3 timbrature esportate"});
         QVERIFY(!fs::exists(Tmp(".out.txt.AbC123")));
@@ -245,7 +285,7 @@ private slots:
         button->click();
         QVERIFY(dialogs->shown.empty());
         QCOMPARE(systemLog.lines, std::vector<std::string>{"error not shown: '202403 1' is not a valid integer value"});
-        QVERIFY(!fs::exists(Tmp("transactions_export.txt")));
+        QCOMPARE(WorkingCopies(), std::vector<std::string>{});
     }
 
     void dateFieldsThroughKeyPresses() {

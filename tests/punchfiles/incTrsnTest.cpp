@@ -102,6 +102,21 @@ TEST(BackupTrsnFile, CopiesIntoANewBackupFolder) {
     EXPECT_EQ(ReadFileBytes(f.path), std::string(kLine1) + "\r\n");
 }
 
+// DirTrsn may name a folder that other users of the PC share: the backups,
+// their folder and the lock file are this user's alone, whatever the umask.
+TEST(BackupTrsnFile, BackupsTheirFolderAndTheLockArePrivate) {
+    TrsnFiles f;
+    const mode_t umask = ::umask(022);
+    ASSERT_TRUE(AppendTrsn(f.path, kLine1));
+    ASSERT_TRUE(BackupTrsnFile(f.dir, f.path, "20240105-180000-T01.txt"));
+    ::umask(umask);
+    const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::all; };
+    const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(mode(f.path + ".lock"), rw);
+    EXPECT_EQ(mode(f.dir + "/backup"), fs::perms::owner_all);
+    EXPECT_EQ(mode(f.dir + "/backup/20240105-180000-T01.txt"), rw);
+}
+
 TEST(BackupTrsnFile, NeverOverwritesAndFailsWithoutItsSources) {
     TrsnFiles f;
     WriteFileBytes(f.path, "new\r\n");

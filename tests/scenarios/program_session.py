@@ -117,8 +117,9 @@ class Session:
                       % (http_host, ftp_host, passwords))
 
     def setting(self, section, key, value):
-        result = subprocess.run([self.config_tool, "set", section, key, value], env=self._child_env(),
-                                capture_output=True, text=True)
+        # The value on standard input, as the FTP password must be given.
+        result = subprocess.run([self.config_tool, "set", section, key, "-"], env=self._child_env(),
+                                input=value + "\n", capture_output=True, text=True)
         if result.returncode != 0:
             raise ScenarioFailure("quorvel-config set %s %s: %s" % (section, key, result.stderr))
 

@@ -185,6 +185,19 @@ TEST_F(FtpDelivery, SendsTheFileUnderDateTimeSerialAndDeletesIt) {
     }
 }
 
+// A passive reply that names another host is not followed: the data goes
+// to the server the terminal logged in to, never where the reply points.
+TEST_F(FtpDelivery, PassiveRepliesNamingAnotherHostAreNotFollowed) {
+    LocalFtpServer hostile(home_, root_ + "/hostile.log", kUser, kPassword, {"--passive-elsewhere", "192.0.2.1"});
+    g.Port = hostile.port();
+    g.PassiveMode = true;
+    g.Timeout = 5;
+    WriteFileBytes(g.PathTrsn, Punches());
+    EXPECT_TRUE(SendTrsnByFtp(g, clock_));
+    EXPECT_TRUE(hostile.Received("PASV"));
+    EXPECT_EQ(ReadFileBytes(home_ + "/in/20140305-080709-000123.txt"), Punches());
+}
+
 TEST_F(FtpDelivery, NoBackupCopyMeansFalseAndNothingSent) {
     struct Case {
         std::string label;

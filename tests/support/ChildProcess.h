@@ -41,9 +41,10 @@ inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std:
 
 // Starts argv[0] (looked up on PATH when it holds no "/") with `env`; its
 // standard error goes to `errFile` (none when empty). `keepFd`, when not -1,
-// stays open in the child. The child dies with the test. The pid.
+// stays open in the child. `prepare`, when given, runs first in the child
+// (a change of user, limits, folders). The child dies with the test. The pid.
 inline pid_t StartChild(const std::vector<std::string>& args, std::vector<std::string> env,
-                        const std::string& errFile = {}, int keepFd = -1) {
+                        const std::string& errFile = {}, int keepFd = -1, const std::function<void()>& prepare = {}) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -52,7 +53,8 @@ inline pid_t StartChild(const std::vector<std::string>& args, std::vector<std::s
     envp.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (prepare) prepare();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // after `prepare`: a change of user clears it
         if (!errFile.empty()) {
             const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, STDERR_FILENO);

@@ -6,6 +6,14 @@ upload into a folder named "cut" loses its data connection after 64 KiB; one
 into a folder named "stall" is no longer read after 64 KiB, and the data
 connection stays open without a reply.
 
+--refuse-login TEXT refuses every login with the reply "530 TEXT" (its
+first letter capitalised, the others made lower case, as pyftpdlib does),
+control characters included, as a hostile server could.
+
+--passive-elsewhere ADDR answers PASV with ADDR instead of its own address
+and refuses EPSV (which names no address), as a hostile server that wants
+the client to connect to another host could.
+
 --read-limit N stands in for a slow line: uploads are read at N bytes a
 second, and each data connection keeps a small receive buffer, so the bytes
 not yet taken wait on the client's side, as they do behind a slow line.
@@ -25,7 +33,7 @@ import socket
 import sys
 import time
 
-from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
 from pyftpdlib.handlers import ActiveDTP, FTPHandler, PassiveDTP, ThrottledDTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -118,6 +126,8 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--read-limit", type=int, default=0)
     parser.add_argument("--certfile")
+    parser.add_argument("--refuse-login")
+    parser.add_argument("--passive-elsewhere")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING)
@@ -132,7 +142,17 @@ def main():
                     log.write(("tls " if self._ssl_established else "clear ") + shown + "\n")
             super().pre_process_command(line, cmd, arg)
 
-    authorizer = DummyAuthorizer()
+    class RefusingAuthorizer(DummyAuthorizer):
+        def validate_authentication(self, username, password, handler):
+            if args.refuse_login is not None:
+                raise AuthenticationFailed(args.refuse_login)
+            super().validate_authentication(username, password, handler)
+
+    if args.passive_elsewhere:
+        LoggingHandler.masquerade_address = args.passive_elsewhere
+        LoggingHandler.ftp_EPSV = lambda self, line: self.respond("502 EPSV not offered.")
+
+    authorizer = RefusingAuthorizer()
     authorizer.add_user(args.user, args.password, args.home, perm="elradfmwMT")
     LoggingHandler.authorizer = authorizer
     TestDTPHandler.read_limit = args.read_limit

@@ -1,4 +1,5 @@
 // The main window driven through its real widgets, offscreen.
+#include "OtherUser.h"
 #include "WindowFixture.h"
 
 #include "common/DateTime.h"
@@ -26,6 +27,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -376,32 +379,105 @@ private slots:
         QTRY_COMPARE(form->size(), small);
     }
 
+    // The folders Apri made so far, in the temporary folder.
+    std::vector<std::string> ViewingFolders() const {
+        std::vector<std::string> found;
+        for (const std::string& name : FolderEntries(env->tmp()))
+            if (name.starts_with("quorvel-view-")) found.push_back(env->tmp() + "/" + name);
+        return found;
+    }
+    static fs::perms Mode(const std::string& path) { return fs::symlink_status(path).permissions() & fs::perms::all; }
+
     void apriShowsAFreshCopyEachTime() {
         auto form = MakeForm();
         form->GlobalVar.PathTrsn = env->tmp() + "/transactions.txt";
-        const std::string copy = env->tmp() + "/transactions_tmp.txt";
         Trigger(form.get(), "Visualizza1");
         QCOMPARE(Messages(), QStringList{"Nessuna timbratura trovata"});
         QVERIFY(files.calls.empty());
 
         WriteFileBytes(form->GlobalVar.PathTrsn, "first\r\n");
         Trigger(form.get(), "Visualizza1");
+        QCOMPARE(files.calls.size(), std::size_t{1});
+        const std::string first = files.calls.back().substr(5);
+        QCOMPARE(ReadFileBytes(first), std::string("first\r\n"));
         WriteFileBytes(form->GlobalVar.PathTrsn, "first\r\nsecond\r\n");
         Trigger(form.get(), "Visualizza1");
-        QCOMPARE(ReadFileBytes(copy), std::string("first\r\nsecond\r\n"));
-        QCOMPARE(files.calls, std::vector<std::string>(2, "open " + copy));
+        QCOMPARE(files.calls.size(), std::size_t{2});
+        const std::string second = files.calls.back().substr(5);
+        QCOMPARE(ReadFileBytes(second), std::string("first\r\nsecond\r\n"));
+        // The earlier copy and its folder are gone; one folder is left.
+        QVERIFY(!fs::exists(first));
+        QCOMPARE(ViewingFolders(), std::vector<std::string>{fs::path(second).parent_path().string()});
         QCOMPARE(Messages().size(), 1);
 
         // A failed sending left its lines in the sending file: they come first.
         const std::string sending = form->GlobalVar.PathTrsn + ".sending";
         std::filesystem::rename(form->GlobalVar.PathTrsn, sending);
         Trigger(form.get(), "Visualizza1");
-        QCOMPARE(ReadFileBytes(copy), std::string("first\r\nsecond\r\n"));
+        QCOMPARE(files.calls.size(), std::size_t{3});
+        QCOMPARE(ReadFileBytes(files.calls.back().substr(5)), std::string("first\r\nsecond\r\n"));
         WriteFileBytes(form->GlobalVar.PathTrsn, "third\r\n");
         Trigger(form.get(), "Visualizza1");
-        QCOMPARE(ReadFileBytes(copy), std::string("first\r\nsecond\r\nthird\r\n"));
-        QCOMPARE(files.calls, std::vector<std::string>(4, "open " + copy));
+        QCOMPARE(files.calls.size(), std::size_t{4});
+        QCOMPARE(ReadFileBytes(files.calls.back().substr(5)), std::string("first\r\nsecond\r\nthird\r\n"));
         QCOMPARE(Messages().size(), 1);
+    }
+
+    // On a PC shared by several people the copy is this user's alone, and
+    // what another user put in the shared temporary folder is never opened.
+    void apriKeepsTheCopyToThisUser() {
+        const std::string tmp = env->tmp();
+        fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);  // as /tmp
+        WriteFileBytes(tmp + "/transactions_tmp.txt", "20240101,080000,1,000,66666,00,0,1,X,mac\r\n");
+        const std::string mine = MakeFolder(tmp + "/elsewhere");
+        WriteFileBytes(mine + "/keep.txt", "kept");
+        fs::create_directory_symlink(mine, tmp + "/quorvel-view-BBBBBB");
+        // Only root can give a file to another user; as anyone else the
+        // folder would be ours, and ours are removed.
+        const std::string foreign = tmp + "/quorvel-view-AAAAAA";
+        if (RunningAsRoot()) {
+            WriteFileBytes(MakeFolder(foreign) + "/transactions_tmp.txt", "forged\r\n");
+            QVERIFY(GiveToOtherUser(tmp + "/transactions_tmp.txt"));
+            QVERIFY(GiveToOtherUser(foreign));
+        }
+        auto form = MakeForm();
+        dialogs->shown.clear();  // what the creation showed
+        form->GlobalVar.PathTrsn = env->dataHome() + "/transactions.txt";
+        WriteFileBytes(form->GlobalVar.PathTrsn, "20240305,080700,1,000,4711,00,0,1,T01,mac\r\n");
+
+        for (int use = 0; use < 2; ++use) {
+            Trigger(form.get(), "Visualizza1");
+            QCOMPARE(files.calls.size(), std::size_t(use + 1));
+            const std::string copy = files.calls.back().substr(5);
+            const std::string folder = fs::path(copy).parent_path().string();
+            QCOMPARE(fs::path(folder).parent_path().string(), tmp);
+            QVERIFY(fs::path(folder).filename().string().starts_with("quorvel-view-"));
+            QCOMPARE(Mode(folder), fs::perms::owner_all);
+            QCOMPARE(Mode(copy), fs::perms::owner_read | fs::perms::owner_write);
+            QCOMPARE(ReadFileBytes(copy), ReadFileBytes(form->GlobalVar.PathTrsn));
+        }
+        // What others put there stays as it was, links are not followed.
+        QCOMPARE(ReadFileBytes(tmp + "/transactions_tmp.txt"),
+                 std::string("20240101,080000,1,000,66666,00,0,1,X,mac\r\n"));
+        if (RunningAsRoot()) QCOMPARE(ReadFileBytes(foreign + "/transactions_tmp.txt"), std::string("forged\r\n"));
+        QCOMPARE(ReadFileBytes(tmp + "/quorvel-view-BBBBBB/keep.txt"), std::string("kept"));
+        QVERIFY(dialogs->shown.empty());
+    }
+
+    // A copy that cannot be made opens nothing: the error is shown and logged.
+    void apriWithoutACopyOpensNothing() {
+        auto form = MakeForm();
+        dialogs->shown.clear();  // what the creation showed
+        systemLog.lines.clear();
+        form->GlobalVar.PathTrsn = env->dataHome() + "/transactions.txt";
+        WriteFileBytes(form->GlobalVar.PathTrsn, "first\r\n");
+        const std::string gone = env->root() + "/no-such-folder";
+        qputenv("TMPDIR", QByteArray::fromStdString(gone));
+        Trigger(form.get(), "Visualizza1");
+        QVERIFY(files.calls.empty());
+        QCOMPARE(dialogs->Texts(ScriptedDialogs::Kind::Error),
+                 QStringList{QString::fromStdString("Unable to write to " + gone + "/.")});
+        QCOMPARE(systemLog.lines, std::vector<std::string>{"viewing copy: Unable to write to " + gone + "/"});
     }
 
     void infoTogglesTheBoxAndLogDoesNothing() {

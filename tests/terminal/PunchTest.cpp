@@ -1,22 +1,25 @@
 // The punch without windows: the record line and every delivery outcome,
 // against a real local HTTP server and real files.
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <filesystem>
-#include <csignal>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "terminal/Punch.h"
 
 #include "Hermetic.h"
 #include "LocalHttpServer.h"
 #include "TestCertificates.h"
+
 #include "common/incDirFile.h"
+#include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
+#include "config/Installation.h"
 #include "config/TlsSettings.h"
 #include "serverlink/untHTTP.h"
-#include "terminal/Punch.h"
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -138,6 +141,65 @@ TEST(DeliverPunch, OutcomesByModeServerAndFile) {
             EXPECT_EQ(rig.requests, 0);
         }
     }
+}
+
+// A setup.ini written by hand or by another program, past the checks of the
+// settings window and quorvel-config: a line break in Seriale would add a
+// forged punch (badge 66666) to the file and to the online message. The
+// punch is refused instead, whatever the mode, and nothing goes anywhere.
+TEST(DeliverPunch, RefusesSettingsThatWouldForgeAPunchLine) {
+    const std::string forged = "T01,00-0C-29-3E-5B-71\r\n20240115,083000,1,000,66666,00,0,1,T01";
+    struct Row {
+        int mode;
+        const char* seriale;
+        std::string database;
+        const char* refused;
+        std::string description;
+        std::optional<std::string> info;
+    };
+    const Row rows[] = {
+        {0, forged.c_str(), "", "Seriale", "ERRORE: impossibile connettersi al server", std::nullopt},
+        {1, forged.c_str(), "", "Seriale", "IMPOSSIBILE SALVARE SU FILE",
+         "Impossibile raggiungere il server e impossibile salvare su file"},
+        {2, forged.c_str(), "", "Seriale", "IMPOSSIBILE SALVARE SU FILE", ""},
+        {2, "T\x1b[2J01", "", "Seriale", "IMPOSSIBILE SALVARE SU FILE", ""},
+        {1, "T01", "db\tx", "Database", "IMPOSSIBILE SALVARE SU FILE",
+         "Impossibile raggiungere il server e impossibile salvare su file"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.mode) + " " + r.refused);
+        const std::string ini = SetupIniIn(GetUserDataDir());
+        {
+            SettingsFile file(ini);
+            file.WriteString("Generale", "Seriale", r.seriale);
+            file.WriteInteger("Generale", "Modalita", r.mode);
+            file.WriteString("HTTP", "Database", r.database);
+            file.UpdateFile();
+        }
+        GlobalVar g;
+        LoadGlobalVar(g, InstallationSettings{});
+        ASSERT_EQ(g.Seriale, r.seriale);
+        ServerRig rig(Server::Accepting);
+        g.Master = rig.Master();
+        g.OnlineMessage = kTemplate;
+        g.PathTrsn = GetTempDirectory() + "transactions.txt";
+        CurlHttpClient http;
+        const PunchDelivery d =
+            DeliverPunch(g, BuildTrsnRecord(TDateTime{}, 1, "4711", g.Seriale, "mac"), http, "/nonexistent");
+        EXPECT_EQ(d.refusedSetting, r.refused);
+        EXPECT_EQ(d.outcome, (PunchOutcome{OutcomePanel::No, r.description, r.info}));
+        EXPECT_FALSE(d.appended);
+        EXPECT_FALSE(fs::exists(g.PathTrsn));
+        EXPECT_EQ(rig.requests, 0);
+    }
+    // Offline, the message and its Database play no part.
+    GlobalVar g;
+    g.Modalita = 2;
+    g.Seriale = "T01";
+    g.Database = "db\r\nx";
+    g.PathTrsn = GetTempDirectory() + "transactions.txt";
+    CurlHttpClient http;
+    EXPECT_TRUE(DeliverPunch(g, kRecord, http, "/nonexistent").appended);
 }
 
 TEST(DeliverPunch, ReplyLinesAndVerdictRules) {
