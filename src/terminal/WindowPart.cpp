@@ -14,16 +14,13 @@ std::string WindowLibraryPath(const std::string& programPath) {
 
 int RunWindowLibrary(const std::string& libraryPath, const WindowStart& start, std::ostream& errors) {
     std::string problem = "the program's path is unknown";
-    void* library = nullptr;
     if (!libraryPath.empty()) {
         // Loaded for the life of the process: never closed.
-        library = ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library) {
-            if (void* entry = ::dlsym(library, kWindowEntryName))
-                return reinterpret_cast<decltype(&QuorvelStartWithWindows)>(entry)(start);
-        }
+        void* library = ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* entry = library ? ::dlsym(library, kWindowEntryName) : nullptr;
+        if (entry) return reinterpret_cast<decltype(&QuorvelStartWithWindows)>(entry)(start);
         const char* error = ::dlerror();
-        problem = error ? error : "no " + std::string(kWindowEntryName) + " in " + libraryPath;
+        problem = error ? error : libraryPath + ": no " + kWindowEntryName;
     }
     const std::string text = "the windows cannot be opened: " + problem;
     errors << kAppTitle << ": " << text << '\n';
