@@ -1,8 +1,8 @@
 #pragma once
 // The program's windows live in a library of their own, loaded only by a start
 // that opens them. A start that only sends the transactions file (cron's, or
-// one while the user's terminal runs) then never maps Qt: it costs about what
-// curl's start costs, not three times more.
+// one while the user's terminal runs) then never maps and relocates Qt and
+// the libraries Qt pulls in.
 #include <iosfwd>
 #include <string>
 
