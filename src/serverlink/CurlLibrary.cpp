@@ -19,7 +19,10 @@ bool Take(void* handle, const char* name, Function& function, std::string& error
 }  // namespace
 
 CurlLibrary::CurlLibrary(const char* soname) {
-    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    // Bound as curl(1) binds it: libcurl resolves its own symbols at once (it is
+    // linked so), the libraries it pulls in on their first call. RTLD_NOW
+    // would bind every one of those too, some 0.3 ms of a windowless sending.
+    void* handle = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();
         error_ = std::string("the network library ") + soname + " cannot be loaded: " + (why ? why : "unknown error");

@@ -22,6 +22,7 @@ FILES = {
     "usr/bin/quorvel",
     "usr/bin/quorvel-config",
     "usr/bin/quorvel-hash-password",
+    "usr/lib/quorvel/quorvel-windows.so",
     "usr/share/applications/%s.desktop" % APP_ID,
     "usr/share/doc/quorvel/changelog.gz",
     "usr/share/doc/quorvel/copyright",

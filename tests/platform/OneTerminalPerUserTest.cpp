@@ -71,10 +71,11 @@ protected:
 
     // Starts the program with this test's HOME and XDG folders, the stand-in
     // crontab first on PATH, offscreen or with no display at all, and the
-    // installation file `installation` when one is given.
-    pid_t Start(bool display, const std::string& installation = {}) {
+    // installation file `installation` when one is given; `program` is the
+    // built one unless another is given.
+    pid_t Start(bool display, const std::string& installation = {}, const std::string& program = QUORVEL_PROGRAM) {
         const std::string errFile = root_ + "/stderr-" + std::to_string(starts_++);
-        const pid_t pid = StartChild({QUORVEL_PROGRAM},
+        const pid_t pid = StartChild({program},
                                      EnvironmentWith({{"PATH", bin_ + ":" + std::getenv("PATH")},
                                                       {"DISPLAY", ""},
                                                       {"WAYLAND_DISPLAY", ""},
@@ -224,6 +225,27 @@ TEST_F(OneTerminalTest, AnFtpTlsNotUnderstoodIsReportedAndNeverPlainText) {
     EXPECT_TRUE(WaitFor([&] { return server_.ReceivedLine("AUTH TLS"); }));
     EXPECT_FALSE(server_.Received("PASS"));
     EXPECT_TRUE(Running(windowed));
+}
+
+// The windows are a library beside the program (../lib/quorvel/). A copy of
+// the program without it still sends without a display; with one, it says
+// which file it could not load, and ends.
+TEST_F(OneTerminalTest, WithoutTheWindowLibraryOnlyTheWindowlessStartWorks) {
+    const std::string program = MakeFolder(root_ + "/copy/bin") + "/quorvel";
+    fs::copy_file(QUORVEL_PROGRAM, program);
+    fs::permissions(program, fs::perms::owner_all);
+    const std::string installation = root_ + "/installation.ini";
+    WriteFileBytes(installation, "[Network]\n");
+
+    WriteFileBytes(g_.PathTrsn, kPunches);
+    EXPECT_EQ(ExitStatus(Start(false, installation, program)), 0) << Stderr(0);
+    EXPECT_EQ(Uploaded(), std::vector<std::string>{kPunches});
+
+    EXPECT_EQ(ExitStatus(Start(true, installation, program)), 1);
+    const std::string missing = root_ + "/copy/bin/../lib/quorvel/quorvel-windows.so";
+    EXPECT_EQ(Stderr(1).rfind("Quorvel: the windows cannot be opened: " + missing + ": ", 0), 0u) << Stderr(1);
+    const std::string logged = ReadFileBytes(std::getenv("QUORVEL_SYSLOG_FILE"));
+    EXPECT_EQ(logged.rfind("start with windows: the windows cannot be opened: " + missing, 0), 0u) << logged;
 }
 
 // The lock itself: one holder per user and data folder; a check that cannot
