@@ -238,8 +238,9 @@ void IniFile::UpdateFile() {
     failed_ = true;  // until the file has been replaced
     CheckWritable();
     RemoveStaleTemporaries(path_);
-    const std::string bytes = utf16_ ? std::string(kUtf16LeBom) + Cp1252ToUtf16Le(*content_) : *content_;
-    if (!ReplaceFileAtomically(path_, bytes, 0600)) WriteFailed(path_);
+    const bool replaced = utf16_ ? ReplaceFileAtomically(path_, std::string(kUtf16LeBom) + Cp1252ToUtf16Le(*content_), 0600)
+                                 : ReplaceFileAtomically(path_, *content_, 0600);
+    if (!replaced) WriteFailed(path_);
     pending_ = false;
     failed_ = false;
 }

@@ -1,6 +1,7 @@
 #include "config/Installation.h"
 
 #include "common/AtomicFile.h"
+#include "common/UniqueFd.h"
 #include "common/cp1252.h"
 #include "common/incDirFile.h"
 #include "config/IniFile.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sodium.h>
 #include <stdexcept>
@@ -24,8 +26,7 @@ void EnsureSodium() {
 // Throws "Unable to read <path>: <why>" unless the path is a regular file
 // that can be read.
 void RequireReadable(const std::string& path) {
-    std::string bytes;
-    if (ReadRegularFile(path, bytes) == ReadResult::Read) return;
+    if (UniqueFd(OpenRegularFile(path, O_RDONLY)).get() >= 0) return;  // the INI engine reads it next
     const int error = errno;
     throw std::runtime_error("Unable to read " + path + ": " + (error == EINVAL ? "not a file" : std::strerror(error)));
 }

@@ -149,8 +149,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-
-protected:
     void BuildWindow() override;
 
 private:

@@ -1,22 +1,16 @@
 #include "config/TlsSettings.h"
 
-#include <strings.h>
+#include "common/incString.h"
 
 #include "common/AtomicFile.h"
 
-namespace {
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
-
-}  // namespace
-
 TlsReading ReadTlsSettings(const std::string& ftpTls, const std::string& caFile, const std::string& iniPath) {
     TlsReading reading;
-    if (ftpTls.empty() || EqualsIgnoringCase(ftpTls, "off")) {
+    if (ftpTls.empty() || SameText(ftpTls, "off")) {
         reading.settings.ftp = FtpTls::Off;
     } else {
         reading.settings.ftp = FtpTls::Required;
-        if (!EqualsIgnoringCase(ftpTls, "required"))
+        if (!SameText(ftpTls, "required"))
             reading.refused.push_back(iniPath + ": FtpTls \"" + ftpTls +
                                       "\" is not understood (off or required); FTP is sent over TLS (required)");
     }

@@ -128,8 +128,7 @@ std::size_t ExportTrsnRange(const std::string& pathTrsn, const std::string& expo
                             std::int32_t last) {
     TrsnLock lock(pathTrsn);
     // The lines not yet delivered: a sending file first, then the file.
-    std::vector<UniqueFd> sources;
-    for (int fd : OpenUndeliveredTrsn(pathTrsn)) sources.emplace_back(fd);
+    const std::vector<UniqueFd> sources = OpenUndeliveredTrsn(pathTrsn);
     if (sources.empty()) {
         errno = ENOENT;
         Fail("Cannot read", pathTrsn);

@@ -186,23 +186,18 @@ bool HasUndeliveredTrsn(const std::string& pathTrsn) {
     return IsFilePresent(pathTrsn) || IsFilePresent(SendingFilePath(pathTrsn));
 }
 
-std::vector<int> OpenUndeliveredTrsn(const std::string& pathTrsn) {
+std::vector<UniqueFd> OpenUndeliveredTrsn(const std::string& pathTrsn) {
     const std::string sending = SendingFilePath(pathTrsn);
     if (!SettleSendingFile(pathTrsn)) CannotRead(sending);
-    std::vector<int> fds;
-    try {
-        for (const std::string& path : {sending, pathTrsn}) {
-            const int fd = OpenRegularFile(path, O_RDONLY);
-            if (fd >= 0) {
-                fds.push_back(fd);
-            } else if (errno != ENOENT) {
-                if (errno == EINVAL) throw std::runtime_error("Cannot read " + path + ": not a file");
-                CannotRead(path);
-            }
+    std::vector<UniqueFd> fds;
+    for (const std::string& path : {sending, pathTrsn}) {
+        UniqueFd fd(OpenRegularFile(path, O_RDONLY));
+        if (fd.get() >= 0) {
+            fds.push_back(std::move(fd));
+        } else if (errno != ENOENT) {
+            if (errno == EINVAL) throw std::runtime_error("Cannot read " + path + ": not a file");
+            CannotRead(path);
         }
-    } catch (...) {
-        for (int fd : fds) ::close(fd);
-        throw;
     }
     return fds;
 }
@@ -210,7 +205,7 @@ std::vector<int> OpenUndeliveredTrsn(const std::string& pathTrsn) {
 bool CopyTrsnForViewing(const std::string& pathTrsn, const std::string& copyPath) {
     TrsnLock lock(pathTrsn);  // never a line half appended, never a move half done
     ::unlink(copyPath.c_str());
-    std::vector<int> sources;
+    std::vector<UniqueFd> sources;
     try {
         sources = OpenUndeliveredTrsn(pathTrsn);
     } catch (const std::runtime_error&) {
@@ -219,10 +214,7 @@ bool CopyTrsnForViewing(const std::string& pathTrsn, const std::string& copyPath
     UniqueFd out(sources.empty() ? -1 : ::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     const bool made = out.get() >= 0;
     bool ok = made;
-    for (int fd : sources) {
-        ok = ok && CopyFileData(fd, out.get());
-        ::close(fd);
-    }
+    for (const UniqueFd& fd : sources) ok = ok && CopyFileData(fd.get(), out.get());
     ok = out.Close() && ok;
     if (made && !ok) ::unlink(copyPath.c_str());  // a torn copy is no copy; we made it, so it goes
     return ok;

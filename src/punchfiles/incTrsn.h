@@ -8,6 +8,8 @@
 // sending leaves it, and the next sending sends it with what came after. So
 // the lines not yet delivered are the sending file's, then the transactions
 // file's, in that order.
+#include "common/UniqueFd.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -95,8 +97,7 @@ bool HasUndeliveredTrsn(const std::string& pathTrsn);
 // undelivered lines in order (sending file, transactions file) for reading;
 // one that does not exist is left out. Throws std::runtime_error "Cannot read
 // <path>: ..." when one exists but cannot be opened, or the settling fails.
-// The caller closes the descriptors.
-std::vector<int> OpenUndeliveredTrsn(const std::string& pathTrsn);
+std::vector<UniqueFd> OpenUndeliveredTrsn(const std::string& pathTrsn);
 
 // The copy that Timbrature > Apri shows: removes copyPath, then writes there
 // (0600, without replacing anything) the lines not yet delivered, in order.

@@ -30,25 +30,19 @@ CurlLibrary::CurlLibrary(const char* soname) {
     }
     std::string missing;
     bool all = Take(handle, "curl_global_init", global_init, missing);
-    all &= Take(handle, "curl_global_cleanup", global_cleanup, missing);
     all &= Take(handle, "curl_easy_init", easy_init, missing);
     all &= Take(handle, "curl_easy_setopt", easy_setopt, missing);
     all &= Take(handle, "curl_easy_perform", easy_perform, missing);
     all &= Take(handle, "curl_easy_getinfo", easy_getinfo, missing);
     all &= Take(handle, "curl_easy_cleanup", easy_cleanup, missing);
-    all &= Take(handle, "curl_easy_reset", easy_reset, missing);
     all &= Take(handle, "curl_easy_strerror", easy_strerror, missing);
-    all &= Take(handle, "curl_easy_escape", easy_escape, missing);
-    all &= Take(handle, "curl_easy_unescape", easy_unescape, missing);
     all &= Take(handle, "curl_free", free, missing);
     all &= Take(handle, "curl_slist_append", slist_append, missing);
     all &= Take(handle, "curl_slist_free_all", slist_free_all, missing);
     all &= Take(handle, "curl_url", url, missing);
-    all &= Take(handle, "curl_url_dup", url_dup, missing);
     all &= Take(handle, "curl_url_cleanup", url_cleanup, missing);
     all &= Take(handle, "curl_url_get", url_get, missing);
     all &= Take(handle, "curl_url_set", url_set, missing);
-    all &= Take(handle, "curl_url_strerror", url_strerror, missing);
     all &= Take(handle, "curl_version_info", version_info, missing);
     if (!all) {
         error_ = std::string("the network library ") + soname + " cannot be used: " + missing;
@@ -83,9 +77,6 @@ CURLcode curl_global_init(long flags) {
     return c ? c->global_init(flags) : CURLE_FAILED_INIT;
 }
 
-void curl_global_cleanup(void) {
-    if (const CurlLibrary* c = Curl()) c->global_cleanup();
-}
 
 CURL* curl_easy_init(void) {
     const CurlLibrary* c = Curl();
@@ -137,24 +128,13 @@ void curl_easy_cleanup(CURL* curl) {
     if (const CurlLibrary* c = Curl()) c->easy_cleanup(curl);
 }
 
-void curl_easy_reset(CURL* curl) {
-    if (const CurlLibrary* c = Curl()) c->easy_reset(curl);
-}
 
 const char* curl_easy_strerror(CURLcode code) {
     const CurlLibrary& library = LoadedCurl();
     return library.Loaded() ? library.easy_strerror(code) : library.Error().c_str();
 }
 
-char* curl_easy_escape(CURL* curl, const char* text, int length) {
-    const CurlLibrary* c = Curl();
-    return c ? c->easy_escape(curl, text, length) : nullptr;
-}
 
-char* curl_easy_unescape(CURL* curl, const char* text, int length, int* outLength) {
-    const CurlLibrary* c = Curl();
-    return c ? c->easy_unescape(curl, text, length, outLength) : nullptr;
-}
 
 void curl_free(void* p) {
     if (const CurlLibrary* c = Curl()) c->free(p);
@@ -174,10 +154,6 @@ CURLU* curl_url(void) {
     return c ? c->url() : nullptr;
 }
 
-CURLU* curl_url_dup(CURLU* in) {
-    const CurlLibrary* c = Curl();
-    return c ? c->url_dup(in) : nullptr;
-}
 
 void curl_url_cleanup(CURLU* handle) {
     if (const CurlLibrary* c = Curl()) c->url_cleanup(handle);
@@ -193,10 +169,6 @@ CURLUcode curl_url_set(CURLU* handle, CURLUPart what, const char* part, unsigned
     return c ? c->url_set(handle, what, part, flags) : CURLUE_OUT_OF_MEMORY;
 }
 
-const char* curl_url_strerror(CURLUcode code) {
-    const CurlLibrary& library = LoadedCurl();
-    return library.Loaded() ? library.url_strerror(code) : library.Error().c_str();
-}
 
 curl_version_info_data* curl_version_info(CURLversion stamp) {
     const CurlLibrary* c = Curl();

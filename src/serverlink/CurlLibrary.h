@@ -30,25 +30,19 @@ public:
     const std::string& Error() const { return error_; }
 
     decltype(&::curl_global_init) global_init = nullptr;
-    decltype(&::curl_global_cleanup) global_cleanup = nullptr;
     decltype(&::curl_easy_init) easy_init = nullptr;
     decltype(&::curl_easy_setopt) easy_setopt = nullptr;
     decltype(&::curl_easy_perform) easy_perform = nullptr;
     decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
     decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&::curl_easy_reset) easy_reset = nullptr;
     decltype(&::curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&::curl_easy_escape) easy_escape = nullptr;
-    decltype(&::curl_easy_unescape) easy_unescape = nullptr;
     decltype(&::curl_free) free = nullptr;
     decltype(&::curl_slist_append) slist_append = nullptr;
     decltype(&::curl_slist_free_all) slist_free_all = nullptr;
     decltype(&::curl_url) url = nullptr;
-    decltype(&::curl_url_dup) url_dup = nullptr;
     decltype(&::curl_url_cleanup) url_cleanup = nullptr;
     decltype(&::curl_url_get) url_get = nullptr;
     decltype(&::curl_url_set) url_set = nullptr;
-    decltype(&::curl_url_strerror) url_strerror = nullptr;
     decltype(&::curl_version_info) version_info = nullptr;
 
 private:
