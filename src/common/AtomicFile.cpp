@@ -1,5 +1,7 @@
 #include "common/AtomicFile.h"
 
+#include "common/UniqueFd.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,30 +9,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-struct PathParts {
-    std::string folder;
-    std::string name;
-};
-
 PathParts SplitPath(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return {".", path};
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// ".<name>." and the six letters or digits that mkstemp puts in place of XXXXXX.
-bool IsTemporaryOf(std::string_view entry, std::string_view name) {
-    if (entry.size() != name.size() + 8 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
-        entry[name.size() + 1] != '.') {
-        return false;
-    }
-    for (char c : entry.substr(name.size() + 2)) {
+void SyncFolderOf(const std::string& path) {
+    UniqueFd dir(::open(SplitPath(path).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+bool IsMkTempName(std::string_view entry, std::string_view prefix) {
+    if (entry.size() != prefix.size() + 6 || !entry.starts_with(prefix)) return false;
+    for (char c : entry.substr(prefix.size())) {
         const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         if (!alnum) return false;
     }
     return true;
+}
+
+namespace {
+
+// ".<name>." and the six letters or digits that mkstemp puts in place of XXXXXX.
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+    return entry.size() > name.size() + 2 && entry[0] == '.' && entry.substr(1, name.size()) == name &&
+           IsMkTempName(entry.substr(name.size() + 1), ".");
 }
 
 // Creates the temporary file and locks it, so that RemoveStaleTemporaries
@@ -95,11 +99,7 @@ bool ReplaceFileWith(const std::string& path, mode_t newFileMode, Write write) {
     if (!ok) ::unlink(temp.c_str());
     if (lock >= 0) ::close(lock);
     if (!ok) return false;
-    // The rename itself must reach the disk too.
-    if (int dir = ::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    SyncFolderOf(path);  // the rename itself must reach the disk too
     return true;
 }
 

@@ -11,6 +11,21 @@
 // permission bits; a new one gets `newFileMode`. False on any failure, and
 // the old file is then untouched. The temporary file is ".<name>.XXXXXX" in
 // the same folder, locked (flock) until it has been renamed.
+// The folder holding `path` ("." for a bare name, "/" at the root) and the
+// name in it.
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+PathParts SplitPath(const std::string& path);
+
+// Makes a rename or a removal in the folder holding `path` reach the disk.
+void SyncFolderOf(const std::string& path);
+
+// True when `entry` is `prefix` followed by the six letters or digits that
+// mkstemp and mkdtemp put in place of XXXXXX.
+bool IsMkTempName(std::string_view entry, std::string_view prefix);
+
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);
 
 // As above, with a copy of the regular file `source` as the new content.

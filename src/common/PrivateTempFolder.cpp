@@ -1,5 +1,6 @@
 #include "common/PrivateTempFolder.h"
 
+#include "common/AtomicFile.h"
 #include "common/incDirFile.h"
 
 #include <cstdlib>
@@ -10,16 +11,6 @@
 #include <vector>
 
 namespace {
-
-// The six letters or digits that mkdtemp puts in place of XXXXXX.
-bool IsMadeWith(std::string_view entry, std::string_view prefix) {
-    if (entry.size() != prefix.size() + 6 || !entry.starts_with(prefix)) return false;
-    for (char c : entry.substr(prefix.size())) {
-        const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (!alnum) return false;
-    }
-    return true;
-}
 
 // Removes the folder `name` in `parent` with its files, when it is a folder
 // (not a link) owned by this user. No one else can add to a folder of ours
@@ -58,11 +49,10 @@ std::string MakePrivateTempFolder(std::string_view prefix) {
 }
 
 void RemovePrivateTempFolder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const PathParts parts = SplitPath(path);
+    const int fd = ::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    RemoveOwnFolderAt(fd, path.substr(slash + 1));
+    RemoveOwnFolderAt(fd, parts.name);
     ::close(fd);
 }
 
@@ -71,7 +61,7 @@ void RemovePrivateTempFolders(std::string_view prefix) {
     if (dir == nullptr) return;
     std::vector<std::string> made;
     while (const dirent* entry = ::readdir(dir))
-        if (IsMadeWith(entry->d_name, prefix)) made.emplace_back(entry->d_name);
+        if (IsMkTempName(entry->d_name, prefix)) made.emplace_back(entry->d_name);
     for (const std::string& name : made) RemoveOwnFolderAt(::dirfd(dir), name);
     ::closedir(dir);
 }

@@ -68,11 +68,10 @@ struct Place {
 };
 
 std::optional<Place> PlaceOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    PathParts parts = SplitPath(path);
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
-    return Place{st.st_dev, st.st_ino, path.substr(slash == std::string::npos ? 0 : slash + 1)};
+    if (::stat(parts.folder.c_str(), &st) != 0) return std::nullopt;
+    return Place{st.st_dev, st.st_ino, std::move(parts.name)};
 }
 
 bool SameFileOrPlace(const std::string& a, const std::string& b) {

@@ -18,20 +18,6 @@ namespace {
 
 const std::string kAddMark = ".add-";
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-// A rename or a removal reaches the disk only with its folder.
-void SyncFolder(const std::string& path) {
-    UniqueFd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-}
-
 struct HalfMove {
     std::string path;  // "<sending file>.add-<length>"
     off_t length;      // the sending file's length before the move
@@ -39,8 +25,8 @@ struct HalfMove {
 
 // The ".add-<length>" file of a move that a kill interrupted, if any.
 std::optional<HalfMove> FindHalfMove(const std::string& sending) {
-    const std::string prefix = NameOf(sending) + kAddMark;
-    DIR* dir = ::opendir(FolderOf(sending).c_str());
+    const std::string prefix = SplitPath(sending).name + kAddMark;
+    DIR* dir = ::opendir(SplitPath(sending).folder.c_str());
     if (dir == nullptr) return std::nullopt;
     std::optional<HalfMove> found;
     while (const dirent* entry = ::readdir(dir)) {
@@ -53,7 +39,7 @@ std::optional<HalfMove> FindHalfMove(const std::string& sending) {
             length = length * 10 + (c - '0');
         }
         if (digits) {
-            found = HalfMove{FolderOf(sending) + "/" + std::string(name), length};
+            found = HalfMove{SplitPath(sending).folder + "/" + std::string(name), length};
             break;
         }
     }
@@ -72,7 +58,7 @@ bool FinishMove(const std::string& sending, const HalfMove& move, const StepHook
         // No sending file to add to (it cannot have been sent with a move
         // pending): the added lines are all there is.
         if (::rename(move.path.c_str(), sending.c_str()) != 0) return false;
-        SyncFolder(sending);
+        SyncFolderOf(sending);
         return true;
     }
     UniqueFd out(OpenRegularFile(sending, O_WRONLY));
@@ -81,7 +67,7 @@ bool FinishMove(const std::string& sending, const HalfMove& move, const StepHook
         return false;
     if (step) step("appended");
     if (::unlink(move.path.c_str()) != 0) return false;
-    SyncFolder(sending);
+    SyncFolderOf(sending);
     return true;
 }
 
@@ -165,7 +151,7 @@ bool MoveTrsnToSending(const std::string& pathTrsn, const StepHook& step) {
     if (!IsFilePresent(pathTrsn)) return IsFilePresent(sending);
     if (::stat(sending.c_str(), &st) != 0) {
         if (errno != ENOENT || ::rename(pathTrsn.c_str(), sending.c_str()) != 0) fail("Cannot move the punches to");
-        SyncFolder(sending);
+        SyncFolderOf(sending);
         return true;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -176,7 +162,7 @@ bool MoveTrsnToSending(const std::string& pathTrsn, const StepHook& step) {
     // a kill interrupted can be finished without doubling any line.
     const HalfMove move{sending + kAddMark + std::to_string(st.st_size), st.st_size};
     if (::rename(pathTrsn.c_str(), move.path.c_str()) != 0) fail("Cannot move the punches to");
-    SyncFolder(sending);
+    SyncFolderOf(sending);
     if (step) step("renamed");
     if (!FinishMove(sending, move, step)) fail("Cannot move the punches to");
     return true;
