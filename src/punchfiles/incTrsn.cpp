@@ -118,21 +118,28 @@ bool AppendTrsn(const std::string& pathTrsn, std::string_view line) {
     return (::close(fd) == 0) && ok;
 }
 
-bool CanBackUpAs(const std::string& dirTrsn, const std::string& name) {
-    const std::string folder = dirTrsn + "/backup";
+namespace {
+
+// dirTrsn + "/backup", made (0700) when missing; "" when no folder is there.
+std::string BackupFolder(const std::string& dirTrsn) {
+    std::string folder = dirTrsn + "/backup";
     ::mkdir(folder.c_str(), 0700);
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    return ::lstat((folder + "/" + name).c_str(), &st) != 0 && errno == ENOENT;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return folder;
+}
+
+}  // namespace
+
+bool CanBackUpAs(const std::string& dirTrsn, const std::string& name) {
+    const std::string folder = BackupFolder(dirTrsn);
+    struct stat st {};
+    return !folder.empty() && ::lstat((folder + "/" + name).c_str(), &st) != 0 && errno == ENOENT;
 }
 
 bool BackupTrsnFile(const std::string& dirTrsn, const std::string& source, const std::string& name) {
-    const std::string folder = dirTrsn + "/backup";
-    ::mkdir(folder.c_str(), 0700);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-
-    return CopyFileNoReplace(source, folder + "/" + name);
+    const std::string folder = BackupFolder(dirTrsn);
+    return !folder.empty() && CopyFileNoReplace(source, folder + "/" + name);
 }
 
 bool SettleSendingFile(const std::string& pathTrsn) {
