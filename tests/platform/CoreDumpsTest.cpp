@@ -38,13 +38,24 @@ pid_t StartAsOtherUser(const std::vector<std::string>& args, const std::vector<s
 // The kernel gives the entries in /proc of a process that may not dump to
 // root, and our programs run as another user here. As root, the program must
 // also be running already (between fork and exec the child cannot dump either).
-bool RunsNotDumpable(pid_t pid, const std::string& program) {
+bool LooksNotDumpable(pid_t pid, const std::string& program) {
     struct stat st {};
     const std::string proc = "/proc/" + std::to_string(pid);
     if (::stat((proc + "/status").c_str(), &st) != 0 || st.st_uid != 0) return false;
     if (!RunningAsRoot()) return true;
     std::error_code ec;
     return fs::read_symlink(proc + "/exe", ec) == fs::canonical(program);
+}
+
+// Inside execve the new program is already named in /proc while the old
+// process's "not dumpable" still holds, for a moment, before the kernel
+// makes it dumpable again and the program's own start runs. So the program
+// counts as not dumpable only when it still looks so a while later: by then
+// it has long reached its wait for input.
+bool RunsNotDumpable(pid_t pid, const std::string& program) {
+    if (!LooksNotDumpable(pid, program)) return false;
+    ::usleep(200 * 1000);
+    return LooksNotDumpable(pid, program);
 }
 
 }  // namespace
