@@ -4,7 +4,7 @@
 // Input: one byte n, then n bytes of a value, then the file's content.
 #include "FuzzSupport.h"
 
-#include "common/incString.h"
+#include "common/TextHelpers.h"
 #include "config/CryptingIni.h"
 #include "config/IniFile.h"
 

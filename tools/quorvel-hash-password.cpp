@@ -6,7 +6,7 @@
 // The password is taken as UTF-8 and hashed as the Windows-1252 bytes the
 // program compares. Exit status: 0 printed, 1 no usable password, 2 wrong
 // arguments (the usage on stderr). --help and --version print on stdout.
-#include "common/cp1252.h"
+#include "common/Windows1252.h"
 #include "config/Installation.h"
 #include "platform/CoreDumps.h"
 #include "platform/SecretInput.h"

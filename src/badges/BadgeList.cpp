@@ -1,6 +1,6 @@
 #include "badges/BadgeList.h"
 
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // insert, modify and delete of one badge, clearing the list, and the texts it
 // shows for each. Texts are Windows-1252 bytes; the grid is the window's.
 #include "badges/untBadge.h"
-#include "common/incString.h"  // UpperAscii: the fields are stored upper-cased
+#include "common/TextHelpers.h"  // UpperAscii: the fields are stored upper-cased
 
 #include <string>
 

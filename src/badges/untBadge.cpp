@@ -9,7 +9,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/LineReader.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "common/PrivateTempFolder.h"
 
 #include "common/AtomicFile.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 #include <cstdlib>
 #include <dirent.h>

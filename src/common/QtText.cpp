@@ -1,6 +1,6 @@
 #include "common/QtText.h"
 
-#include "common/cp1252.h"
+#include "common/Windows1252.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/CryptingIni.h"
 #include "config/Installation.h"
 #include "platform/StartupIntegration.h"

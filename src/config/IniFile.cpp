@@ -1,8 +1,8 @@
 #include "config/IniFile.h"
 
 #include "common/AtomicFile.h"
-#include "common/cp1252.h"
-#include "common/incString.h"
+#include "common/Windows1252.h"
+#include "common/TextHelpers.h"
 #include "config/StrToInt.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "common/AtomicFile.h"
 #include "common/UniqueFd.h"
-#include "common/cp1252.h"
-#include "common/incDirFile.h"
+#include "common/Windows1252.h"
+#include "common/FileHelpers.h"
 #include "config/IniFile.h"
 
 #include <algorithm>

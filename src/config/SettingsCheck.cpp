@@ -1,6 +1,6 @@
 #include "config/SettingsCheck.h"
 
-#include "common/incString.h"
+#include "common/TextHelpers.h"
 #include "config/StrToInt.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "config/TlsSettings.h"
 
-#include "common/incString.h"
+#include "common/TextHelpers.h"
 
 #include "common/AtomicFile.h"
 

@@ -1,6 +1,6 @@
 #include "platform/QtDialogs.h"
 
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #include "platform/SystemLog.h"
 
 #include "common/AtomicFile.h"
-#include "common/cp1252.h"
+#include "common/Windows1252.h"
 
 #include <fcntl.h>
 #include <unistd.h>

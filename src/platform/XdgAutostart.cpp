@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/AtomicFile.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/UniqueFd.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/PrivateTempFolder.h"
 #include "common/QtText.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/GlobalVar.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorDispatcher.h"

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/cp1252.h"
-#include "common/incString.h"
+#include "common/Windows1252.h"
+#include "common/TextHelpers.h"
 #include "serverlink/untHTTP.h"
 
 namespace {

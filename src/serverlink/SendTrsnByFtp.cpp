@@ -1,7 +1,7 @@
 #include "serverlink/SendTrsnByFtp.h"
 
 #include "common/DateTime.h"
-#include "common/incString.h"
+#include "common/TextHelpers.h"
 #include "config/GlobalVar.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/CurlGlobal.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "common/incString.h"
+#include "common/TextHelpers.h"
 #include "serverlink/CurlGlobal.h"
 #include "serverlink/CurlTls.h"
 #include "serverlink/FtpAddress.h"

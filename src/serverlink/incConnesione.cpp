@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/incString.h"
+#include "common/TextHelpers.h"
 #include "config/GlobalVar.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "terminal/Punch.h"
 
-#include "common/incString.h"
+#include "common/TextHelpers.h"
 #include "config/GlobalVar.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/incConnesione.h"

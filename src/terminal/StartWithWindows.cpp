@@ -2,7 +2,7 @@
 // main() loads only when it opens them.
 #include "badges/frmBadge.h"
 #include "common/DateTime.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/Installation.h"
 #include "config/SetCon.h"
 #include "config/untWizard.h"

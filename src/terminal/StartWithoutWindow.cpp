@@ -1,7 +1,7 @@
 #include "terminal/StartWithoutWindow.h"
 
 #include "common/DateTime.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "platform/SystemLog.h"

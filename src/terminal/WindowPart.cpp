@@ -1,6 +1,6 @@
 #include "terminal/WindowPart.h"
 
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "platform/SystemLog.h"
 
 #include <dlfcn.h>

@@ -1,5 +1,5 @@
 #include "common/DateTime.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/Installation.h"
 #include "platform/CoreDumps.h"
 #include "platform/SingleInstance.h"

@@ -5,7 +5,7 @@
 #include "FileSizeLimit.h"
 #include "Hermetic.h"
 
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "Hermetic.h"
 #include "badges/untBadge.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 namespace fs = std::filesystem;
 

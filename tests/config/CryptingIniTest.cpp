@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "Hermetic.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/CryptingIni.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "Hermetic.h"
 #include "WindowFakes.h"
 
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/CryptingIni.h"
 #include "config/IniFile.h"
 #include "config/Installation.h"

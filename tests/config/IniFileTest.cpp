@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "Hermetic.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/IniFile.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include "Hermetic.h"
 #include "OtherUser.h"
 
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include "WindowFixture.h"
 
 #include "common/QtText.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"

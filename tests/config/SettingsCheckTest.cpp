@@ -3,7 +3,7 @@
 #include "Hermetic.h"
 #include "StoredSettings.h"
 
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/CryptingIni.h"
 #include "config/SettingsForm.h"
 

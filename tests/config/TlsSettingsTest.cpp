@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Hermetic.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/Installation.h"
 #include "config/TlsSettings.h"
 

@@ -6,7 +6,7 @@
 
 #include "Hermetic.h"
 #include "WindowFakes.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"

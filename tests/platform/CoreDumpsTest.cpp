@@ -5,7 +5,7 @@
 #include "Hermetic.h"
 #include "OtherUser.h"
 
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 #include <fcntl.h>
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include "LocalFtpServer.h"
 #include "WindowFakes.h"
 
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "platform/SingleInstance.h"

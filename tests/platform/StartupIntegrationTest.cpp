@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Hermetic.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "config/incTask.h"

@@ -7,7 +7,7 @@
 #include "WindowFakes.h"
 
 #include "common/DateTime.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "terminal/StartWithoutWindow.h"

@@ -5,7 +5,7 @@
 #include "Hermetic.h"
 
 #include "common/AtomicFile.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "punchfiles/incTrsn.h"
 #include "serverlink/incTime.h"
 

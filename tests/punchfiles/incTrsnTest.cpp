@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "Hermetic.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "punchfiles/incTrsn.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "LocalHttpServer.h"
 #include "TestCertificates.h"
 
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"

@@ -1,4 +1,4 @@
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "common/incString.h"
+#include "common/TextHelpers.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "Hermetic.h"
-#include "common/incDirFile.h"
+#include "common/FileHelpers.h"
 
 namespace fs = std::filesystem;
 

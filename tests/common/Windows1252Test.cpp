@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/cp1252.h"
+#include "common/Windows1252.h"
 
 TEST(Cp1252, EveryByteRoundTrips) {
     for (int b = 0; b < 256; ++b) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/incString.h"
+#include "common/TextHelpers.h"
 
 TEST(ZeroPad, PadsNeverCuts) {
     struct Case { std::string text; int width; std::string expected; };
