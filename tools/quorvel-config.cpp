@@ -12,9 +12,9 @@
 // integer key, a non-boolean for a boolean key. Any failure prints one line on
 // stderr, exits with 1 and leaves the file as it was; wrong arguments print
 // the usage on stderr and exit with 2. --help and --version print on stdout.
-#include "common/Windows1252.h"
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
+#include "common/Windows1252.h"
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/SettingsCheck.h"

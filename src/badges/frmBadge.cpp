@@ -1,7 +1,7 @@
 #include "badges/frmBadge.h"
 
-#include "common/QtText.h"
 #include "common/FileHelpers.h"
+#include "common/QtText.h"
 #include "config/GlobalVar.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorDispatcher.h"

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "common/AtomicFile.h"
-#include "common/LineReader.h"
 #include "common/FileHelpers.h"
+#include "common/LineReader.h"
 
 namespace {
 

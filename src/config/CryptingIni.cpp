@@ -1,7 +1,7 @@
 #include "config/CryptingIni.h"
 
-#include "common/Windows1252.h"
 #include "common/TextHelpers.h"
+#include "common/Windows1252.h"
 #include "config/StrToInt.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "config/IniFile.h"
 
 #include "common/AtomicFile.h"
-#include "common/Windows1252.h"
 #include "common/TextHelpers.h"
+#include "common/Windows1252.h"
 #include "config/StrToInt.h"
 
 #include <algorithm>

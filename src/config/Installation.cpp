@@ -1,9 +1,9 @@
 #include "config/Installation.h"
 
 #include "common/AtomicFile.h"
+#include "common/FileHelpers.h"
 #include "common/UniqueFd.h"
 #include "common/Windows1252.h"
-#include "common/FileHelpers.h"
 #include "config/IniFile.h"
 
 #include <algorithm>

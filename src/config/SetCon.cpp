@@ -1,7 +1,7 @@
 #include "config/SetCon.h"
 
-#include "common/QtText.h"
 #include "common/FileHelpers.h"
+#include "common/QtText.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "config/SettingsForm.h"

@@ -12,7 +12,7 @@
 // crontab program nothing changes and nothing is reported; after a reading
 // or an installing that failed, nothing more is tried until the next run.
 #include "common/UniqueFd.h"
-#include "config/incTask.h"
+#include "platform/SendTasks.h"
 
 #include <condition_variable>
 #include <deque>

@@ -3,7 +3,7 @@
 // scheduled sending through a task scheduler (the user's crontab).
 #include <string>
 
-#include "config/incTask.h"
+#include "platform/SendTasks.h"
 #include "platform/StartupIntegration.h"
 #include "platform/XdgAutostart.h"
 

@@ -1,8 +1,8 @@
 #include "punchfiles/incTrsn.h"
 
 #include "common/AtomicFile.h"
-#include "common/UniqueFd.h"
 #include "common/FileHelpers.h"
+#include "common/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>

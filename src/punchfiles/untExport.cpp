@@ -1,9 +1,9 @@
 #include "punchfiles/untExport.h"
 
 #include "common/AtomicFile.h"
+#include "common/FileHelpers.h"
 #include "common/PrivateTempFolder.h"
 #include "common/QtText.h"
-#include "common/FileHelpers.h"
 #include "config/GlobalVar.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorDispatcher.h"

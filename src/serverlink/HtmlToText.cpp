@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/Windows1252.h"
 #include "common/TextHelpers.h"
+#include "common/Windows1252.h"
 #include "serverlink/untHTTP.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "terminal/untMain.h"
 
 #include "common/DateTime.h"
+#include "common/FileHelpers.h"
 #include "common/PrivateTempFolder.h"
 #include "common/QtText.h"
-#include "common/FileHelpers.h"
 #include "config/Installation.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorDispatcher.h"

@@ -7,8 +7,8 @@
 #include "TestCertificates.h"
 #include "WindowFixture.h"
 
-#include "common/QtText.h"
 #include "common/FileHelpers.h"
+#include "common/QtText.h"
 #include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"

@@ -5,7 +5,7 @@
 #include "ChildProcess.h"
 #include "Hermetic.h"
 
-#include "config/incTask.h"
+#include "platform/SendTasks.h"
 
 #include <atomic>
 #include <cstdlib>

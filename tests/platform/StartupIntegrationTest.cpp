@@ -12,8 +12,8 @@
 #include "common/FileHelpers.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
-#include "config/incTask.h"
 #include "platform/LinuxStartupIntegration.h"
+#include "platform/SendTasks.h"
 #include "platform/XdgAutostart.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "config/incTask.h"
+#include "platform/SendTasks.h"
 
 namespace {
 

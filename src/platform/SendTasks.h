@@ -1,7 +1,8 @@
 #pragma once
-// The two scheduled tasks that start the program at every logon and every
-// six hours, described as the parameter texts of the Windows task
-// scheduler's command-line tool; a scheduler applies them in order.
+// The scheduling seam: the two scheduled tasks that start the program at
+// every logon and every six hours, described as the parameter texts of the
+// Windows task scheduler's command-line tool, and the TaskScheduler that
+// applies them in order (CrontabScheduler on Linux, a recorder in tests).
 #include <string>
 #include <vector>
 
