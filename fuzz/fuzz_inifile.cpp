@@ -1,12 +1,12 @@
 // The INI engine on a file of any content: every read works, a value written
 // is read back, and the write leaves every other entry as it was; the same
-// through the scrambling TCryptingIni.
+// through the scrambling ScrambledIni.
 // Input: one byte n, then n bytes of a value, then the file's content.
 #include "FuzzSupport.h"
 
 #include "common/TextHelpers.h"
-#include "config/CryptingIni.h"
 #include "config/IniFile.h"
+#include "config/ScrambledIni.h"
 
 #include <algorithm>
 #include <functional>
@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every value of the file read as scrambled: unscrambled or refused.
     {
-        TCryptingIni scrambled(path);
-        scrambled.SetKey(kCryptingIniKey);
+        ScrambledIni scrambled(path);
+        scrambled.SetKey(kSettingsFileKey);
         try {
             ReadAll(scrambled);
         } catch (const std::runtime_error&) {
@@ -96,15 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Any bytes the file can give back (341 plain characters) round-trip scrambled.
     const std::string secret = value.substr(0, 341);
-    TCryptingIni writer(path);
-    writer.SetKey(kCryptingIniKey);
+    ScrambledIni writer(path);
+    writer.SetKey(kSettingsFileKey);
     if (Refused(path, content, [&] {
             writer.WriteString("FTP", "Password", secret);
             writer.UpdateFile();
         }))
         return 0;
-    TCryptingIni reader(path);
-    reader.SetKey(kCryptingIniKey);
+    ScrambledIni reader(path);
+    reader.SetKey(kSettingsFileKey);
     FUZZ_CHECK(reader.ReadString("FTP", "Password", "default") == secret);
     return 0;
 }

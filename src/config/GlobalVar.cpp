@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "common/FileHelpers.h"
-#include "config/CryptingIni.h"
 #include "config/Installation.h"
+#include "config/ScrambledIni.h"
 #include "platform/StartupIntegration.h"
 
 std::string SetupIniIn(const std::string& dir) { return dir + "/setup.ini"; }

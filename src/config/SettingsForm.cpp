@@ -1,7 +1,7 @@
 #include "config/SettingsForm.h"
 
-#include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
+#include "config/ScrambledIni.h"
 #include "config/SettingsCheck.h"
 #include "config/StrToInt.h"
 
@@ -58,7 +58,7 @@ std::vector<Entry> Entries(const SettingsForm& f) {
 }
 constexpr std::size_t kInitTestAfter = 5;
 
-std::string ReadInitTest(const TCryptingIni& ini) { return ini.ReadString("Generale", "init_test", "false"); }
+std::string ReadInitTest(const ScrambledIni& ini) { return ini.ReadString("Generale", "init_test", "false"); }
 
 
 }  // namespace

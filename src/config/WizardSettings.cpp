@@ -1,7 +1,7 @@
 #include "config/WizardSettings.h"
 
-#include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
+#include "config/ScrambledIni.h"
 #include "config/SettingsCheck.h"
 
 void ReadWizardSettings(GlobalVar& g, WizardAnswers& answers) {

@@ -4,9 +4,9 @@
 #include "WindowFakes.h"
 
 #include "common/FileHelpers.h"
-#include "config/CryptingIni.h"
 #include "config/IniFile.h"
 #include "config/Installation.h"
+#include "config/ScrambledIni.h"
 #include "platform/StartupIntegration.h"
 
 #include <csignal>
@@ -135,7 +135,7 @@ TEST(GlobalVar, FirstStartWritesEveryKeyWithItsDefaultScrambled) {
     for (const auto& [section, entries] : expected) {
         file += "[" + section + "]\r\n";
         for (const auto& [key, plain] : entries) {
-            file += key + "=" + ScrambleString(plain, kCryptingIniKey) + "\r\n";
+            file += key + "=" + ScrambleString(plain, kSettingsFileKey) + "\r\n";
             ++keys;
         }
     }
@@ -200,8 +200,8 @@ TEST(GlobalVar, EmptyEntriesAndHandWrittenForms) {
     IniFile raw(SetupIni());
     raw.WriteString("HTTP", "Master", "");
     raw.WriteString("FTP", "Port", "");
-    raw.WriteString("FTP", "PassiveMode", ScrambleString("-1", kCryptingIniKey));
-    raw.WriteString("Generale", "init_test", ScrambleString("1", kCryptingIniKey));
+    raw.WriteString("FTP", "PassiveMode", ScrambleString("-1", kSettingsFileKey));
+    raw.WriteString("Generale", "init_test", ScrambleString("1", kSettingsFileKey));
     raw.UpdateFile();
     GlobalVar g;
     LoadGlobalVar(g, TestInstallation());
@@ -281,7 +281,7 @@ TEST(GlobalVar, SaveOverAHandEditedFileGivesTheSameBytesAsEver) {
     RecordingStartup startup;
     SaveGlobalVar(NonDefaultSettings(path), startup);
     std::string expected = ReadFileBytes(Fixture("setup-handedited-saved.ini"));
-    expected.replace(expected.find("@PATHINI@"), 9, ScrambleString(path, kCryptingIniKey));
+    expected.replace(expected.find("@PATHINI@"), 9, ScrambleString(path, kSettingsFileKey));
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
@@ -309,7 +309,7 @@ TEST(GlobalVar, AUtf16SetupIniIsReadAndSavedInUtf16) {
     RecordingStartup startup;
     SaveGlobalVar(NonDefaultSettings(path), startup);
     std::string expected = ReadFileBytes(Fixture("setup-handedited-saved.ini"));
-    expected.replace(expected.find("@PATHINI@"), 9, ScrambleString(path, kCryptingIniKey));
+    expected.replace(expected.find("@PATHINI@"), 9, ScrambleString(path, kSettingsFileKey));
     EXPECT_EQ(ReadFileBytes(path), "\xFF\xFE" + utf16(expected));
 }
 

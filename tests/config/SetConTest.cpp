@@ -9,8 +9,8 @@
 
 #include "common/FileHelpers.h"
 #include "common/QtText.h"
-#include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
+#include "config/ScrambledIni.h"
 #include "config/TlsSettings.h"
 #include "serverlink/untHTTP.h"
 
@@ -348,8 +348,8 @@ private slots:
 
     void storedInitTestThatIsNotABooleanStopsSalva() {
         Start();
-        TCryptingIni ini(SetupIni());
-        ini.SetKey(kCryptingIniKey);
+        ScrambledIni ini(SetupIni());
+        ini.SetKey(kSettingsFileKey);
         ini.WriteString("Generale", "init_test", "forse");
         ini.UpdateFile();
         const std::string before = ReadFileBytes(SetupIni());

@@ -4,7 +4,7 @@
 #include "StoredSettings.h"
 
 #include "common/FileHelpers.h"
-#include "config/CryptingIni.h"
+#include "config/ScrambledIni.h"
 #include "config/SettingsForm.h"
 
 #include <functional>
@@ -147,8 +147,8 @@ TEST(SettingsForm, ChecksEverythingBeforeWriting) {
     EXPECT_FALSE(IsFilePresent(SettingsFormTarget(ValidForm())));  // checking writes nothing
 
     // A stored init_test that is not a boolean text, or not even readable.
-    TCryptingIni ini(SettingsFormTarget(ValidForm()));
-    ini.SetKey(kCryptingIniKey);
+    ScrambledIni ini(SettingsFormTarget(ValidForm()));
+    ini.SetKey(kSettingsFileKey);
     ini.WriteString("Generale", "init_test", "forse");
     ini.UpdateFile();
     EXPECT_EQ(CheckSettingsForm(ValidForm()), "'forse' is not a valid boolean value");
@@ -193,15 +193,15 @@ TEST(SettingsForm, WritesTheKeysInOrderAndReadsInitTestBack) {
     EXPECT_EQ(PlainEntries(SettingsFormTarget(form)), expected);
 
     {
-        TCryptingIni ini(SettingsFormTarget(form));
-        ini.SetKey(kCryptingIniKey);
+        ScrambledIni ini(SettingsFormTarget(form));
+        ini.SetKey(kSettingsFileKey);
         ini.WriteString("Generale", "init_test", "TRUE");
         ini.UpdateFile();
     }
     form.PassiveMode = false;
     EXPECT_TRUE(WriteSettingsForm(form));
-    TCryptingIni ini(SettingsFormTarget(form));
-    ini.SetKey(kCryptingIniKey);
+    ScrambledIni ini(SettingsFormTarget(form));
+    ini.SetKey(kSettingsFileKey);
     EXPECT_EQ(ini.ReadString("FTP", "PassiveMode", ""), "0");
     EXPECT_EQ(ini.ReadString("Generale", "init_test", ""), "TRUE");  // read, never written
 }

@@ -7,9 +7,9 @@
 #include "Hermetic.h"
 #include "WindowFakes.h"
 #include "common/FileHelpers.h"
-#include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
+#include "config/ScrambledIni.h"
 #include "platform/RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -64,10 +64,10 @@ TEST(QuorvelConfig, SetWritesScrambledWindows1252Values) {
     EXPECT_EQ(set.exitCode, 0) << set.err;
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-    TCryptingIni ini(path);
-    ini.SetKey(kCryptingIniKey);
+    ScrambledIni ini(path);
+    ini.SetKey(kSettingsFileKey);
     EXPECT_EQ(ini.ReadString("Generale", "Seriale", ""), "Forl\xEC-01");
-    EXPECT_EQ(IniFile(path).ReadString("Generale", "Seriale", ""), ScrambleString("Forl\xEC-01", kCryptingIniKey));
+    EXPECT_EQ(IniFile(path).ReadString("Generale", "Seriale", ""), ScrambleString("Forl\xEC-01", kSettingsFileKey));
 
     EXPECT_EQ(Config({"--file", path, "get", "Generale", "Seriale"}).out, "Forl\xC3\xAC-01\n");
     EXPECT_EQ(Config({"--file", path, "set", "FTP", "Port", "2121"}).exitCode, 0);
@@ -81,8 +81,8 @@ TEST(QuorvelConfig, SetWritesScrambledWindows1252Values) {
 
     // The default file is the per-user setup.ini.
     EXPECT_EQ(Config({"set", "Task", "SendTrsn", "1"}).exitCode, 0);
-    TCryptingIni user(SetupIni());
-    user.SetKey(kCryptingIniKey);
+    ScrambledIni user(SetupIni());
+    user.SetKey(kSettingsFileKey);
     EXPECT_TRUE(user.ReadBool("Task", "SendTrsn", false));
 }
 

@@ -4,8 +4,8 @@
 #include "StoredSettings.h"
 #include "WindowFixture.h"
 
-#include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
+#include "config/ScrambledIni.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 // What a scrambled setup.ini holds, read back plain by the tests.
-#include "config/CryptingIni.h"
+#include "config/ScrambledIni.h"
 
 #include <string>
 #include <utility>

@@ -8,7 +8,7 @@
 #include "Hermetic.h"
 #include "StoredSettings.h"
 
-#include "config/CryptingIni.h"
+#include "config/ScrambledIni.h"
 #include "platform/RunProgram.h"
 
 #include <cstdlib>

@@ -7,9 +7,9 @@
 #include "TestCertificates.h"
 
 #include "common/FileHelpers.h"
-#include "config/CryptingIni.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
+#include "config/ScrambledIni.h"
 #include "config/TlsSettings.h"
 #include "serverlink/untHTTP.h"
 

@@ -4,11 +4,11 @@
 
 #include "Hermetic.h"
 #include "common/FileHelpers.h"
-#include "config/CryptingIni.h"
+#include "config/ScrambledIni.h"
 
 namespace {
 
-const std::uint16_t kKeys[] = {0x0000, kCryptingIniKey, 0xFFFF};
+const std::uint16_t kKeys[] = {0x0000, kSettingsFileKey, 0xFFFF};
 
 // "$" + two upper-case hex digits per byte, two bytes per character.
 bool IsStoredForm(const std::string& stored) {
@@ -18,9 +18,9 @@ bool IsStoredForm(const std::string& stored) {
 
 std::string Path() { return GetTempDirectory() + "setup.ini"; }
 
-TCryptingIni KeyedIni() {
-    TCryptingIni ini(Path());
-    ini.SetKey(kCryptingIniKey);
+ScrambledIni KeyedIni() {
+    ScrambledIni ini(Path());
+    ini.SetKey(kSettingsFileKey);
     return ini;
 }
 
@@ -40,30 +40,30 @@ TEST(Scrambler, EveryByteValueRoundTripsInTheStoredForm) {
             EXPECT_EQ(UnscrambleString(ScrambleString(one, key), key), one) << "byte " << b << " key " << key;
         }
     }
-    EXPECT_EQ(ScrambleString("", kCryptingIniKey), "");
-    EXPECT_EQ(UnscrambleString("", kCryptingIniKey), "");
+    EXPECT_EQ(ScrambleString("", kSettingsFileKey), "");
+    EXPECT_EQ(UnscrambleString("", kSettingsFileKey), "");
 }
 
 TEST(Scrambler, StoredTextOfKnownValues) {
     // Computed outside this code base from the algorithm and the three constants;
     // a change here makes every existing setup.ini unreadable.
-    EXPECT_EQ(ScrambleString("Quorvel", kCryptingIniKey), "$0B$00$4B$00$0F$00$13$00$22$00$B8$00$19$00");
-    EXPECT_EQ(ScrambleString("21", kCryptingIniKey), "$68$00$AA$00");
+    EXPECT_EQ(ScrambleString("Quorvel", kSettingsFileKey), "$0B$00$4B$00$0F$00$13$00$22$00$B8$00$19$00");
+    EXPECT_EQ(ScrambleString("21", kSettingsFileKey), "$68$00$AA$00");
 
     // The first scrambled byte is the plain byte XOR the key's high byte; it
     // reaches the file as a Windows-1252 code unit, low byte first.
     const auto first = [](unsigned scrambled) {
-        return std::string(1, static_cast<char>(scrambled ^ (kCryptingIniKey >> 8)));
+        return std::string(1, static_cast<char>(scrambled ^ (kSettingsFileKey >> 8)));
     };
-    EXPECT_EQ(ScrambleString(first(0x41), kCryptingIniKey), "$41$00");
-    EXPECT_EQ(ScrambleString(first(0x80), kCryptingIniKey), "$AC$20");  // U+20AC
-    EXPECT_EQ(ScrambleString(first(0x9F), kCryptingIniKey), "$78$01");  // U+0178
-    EXPECT_EQ(ScrambleString(first(0x81), kCryptingIniKey), "$81$00");  // undefined in 1252, kept
-    EXPECT_EQ(ScrambleString(first(0xE9), kCryptingIniKey), "$E9$00");
+    EXPECT_EQ(ScrambleString(first(0x41), kSettingsFileKey), "$41$00");
+    EXPECT_EQ(ScrambleString(first(0x80), kSettingsFileKey), "$AC$20");  // U+20AC
+    EXPECT_EQ(ScrambleString(first(0x9F), kSettingsFileKey), "$78$01");  // U+0178
+    EXPECT_EQ(ScrambleString(first(0x81), kSettingsFileKey), "$81$00");  // undefined in 1252, kept
+    EXPECT_EQ(ScrambleString(first(0xE9), kSettingsFileKey), "$E9$00");
 }
 
 TEST(Scrambler, ReadsOnlyWholePairsOfGroups) {
-    const std::uint16_t key = kCryptingIniKey;
+    const std::uint16_t key = kSettingsFileKey;
     const std::string abc = ScrambleString("abc", key);
     struct Case {
         std::string stored;
@@ -96,7 +96,7 @@ TEST(Scrambler, AGroupThatIsNotAnIntegerThrows) {
     };
     for (const auto& c : cases) {
         try {
-            UnscrambleString(c.stored, kCryptingIniKey);
+            UnscrambleString(c.stored, kSettingsFileKey);
             ADD_FAILURE() << "no exception for " << c.stored;
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), c.message);
@@ -104,34 +104,34 @@ TEST(Scrambler, AGroupThatIsNotAnIntegerThrows) {
     }
 }
 
-TEST(TCryptingIni, WithoutKeyIsPlainWithKeyEveryValueIsScrambled) {
-    TCryptingIni plain(Path());
+TEST(ScrambledIni, WithoutKeyIsPlainWithKeyEveryValueIsScrambled) {
+    ScrambledIni plain(Path());
     plain.WriteString("A", "Text", "hello");
     EXPECT_EQ(plain.ReadString("A", "Text", ""), "hello");
 
-    TCryptingIni ini = KeyedIni();
+    ScrambledIni ini = KeyedIni();
     ini.WriteString("A", "Text", "hello");
     ini.WriteString("B", "Other", "hello");
     ini.WriteInteger("A", "Int", -30);
     ini.WriteBool("A", "Bool", true);
     ini.UpdateFile();
     const IniFile raw(Path());
-    EXPECT_EQ(raw.ReadString("A", "Text", ""), ScrambleString("hello", kCryptingIniKey));
+    EXPECT_EQ(raw.ReadString("A", "Text", ""), ScrambleString("hello", kSettingsFileKey));
     EXPECT_EQ(raw.ReadString("B", "Other", ""), raw.ReadString("A", "Text", ""));  // same value, same text
-    EXPECT_EQ(raw.ReadString("A", "Int", ""), ScrambleString("-30", kCryptingIniKey));
-    EXPECT_EQ(raw.ReadString("A", "Bool", ""), ScrambleString("1", kCryptingIniKey));
+    EXPECT_EQ(raw.ReadString("A", "Int", ""), ScrambleString("-30", kSettingsFileKey));
+    EXPECT_EQ(raw.ReadString("A", "Bool", ""), ScrambleString("1", kSettingsFileKey));
     EXPECT_EQ(ini.ReadString("A", "Text", ""), "hello");
     EXPECT_EQ(ini.ReadInteger("A", "Int", 0), -30);
     EXPECT_TRUE(ini.ReadBool("A", "Bool", false));
 
     // Another key: other bytes, no error.
-    TCryptingIni other(Path());
-    other.SetKey(kCryptingIniKey ^ 0x0100);
+    ScrambledIni other(Path());
+    other.SetKey(kSettingsFileKey ^ 0x0100);
     EXPECT_NE(other.ReadString("A", "Text", ""), "hello");
 }
 
-TEST(TCryptingIni, EmptyEntryAgainstMissingEntry) {
-    TCryptingIni ini = KeyedIni();
+TEST(ScrambledIni, EmptyEntryAgainstMissingEntry) {
+    ScrambledIni ini = KeyedIni();
     ini.WriteString("S", "Text", "");
     ini.WriteString("S", "Int", "");
     ini.WriteString("S", "Bool", "");
@@ -147,8 +147,8 @@ TEST(TCryptingIni, EmptyEntryAgainstMissingEntry) {
     EXPECT_TRUE(ini.ReadBool("S", "Missing", true));
 }
 
-TEST(TCryptingIni, IntegerAndBooleanForms) {
-    TCryptingIni ini = KeyedIni();
+TEST(ScrambledIni, IntegerAndBooleanForms) {
+    ScrambledIni ini = KeyedIni();
     const struct {
         const char* text;
         std::int32_t integer;  // with default 99
@@ -168,8 +168,8 @@ TEST(TCryptingIni, IntegerAndBooleanForms) {
     EXPECT_EQ(ini.ReadString("S", "K", ""), "0");
 }
 
-TEST(TCryptingIni, A400CharacterValueReadsBackAsItsFirst341) {
-    TCryptingIni ini = KeyedIni();
+TEST(ScrambledIni, A400CharacterValueReadsBackAsItsFirst341) {
+    ScrambledIni ini = KeyedIni();
     std::string value;
     for (int i = 0; i < 400; ++i) value += static_cast<char>('A' + i % 26);
     ini.WriteString("S", "Long", value);

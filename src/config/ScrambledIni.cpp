@@ -1,4 +1,4 @@
-#include "config/CryptingIni.h"
+#include "config/ScrambledIni.h"
 
 #include "common/TextHelpers.h"
 #include "common/Windows1252.h"
@@ -46,20 +46,20 @@ std::string UnscrambleString(std::string_view stored, std::uint16_t key) {
     return out;
 }
 
-TCryptingIni::TCryptingIni(std::string path) : IniFile(std::move(path)) {}
+ScrambledIni::ScrambledIni(std::string path) : IniFile(std::move(path)) {}
 
-void TCryptingIni::SetKey(std::uint16_t key) {
+void ScrambledIni::SetKey(std::uint16_t key) {
     key_ = key;
     encode_ = ScrambleString;
     decode_ = UnscrambleString;
 }
 
-std::string TCryptingIni::ReadString(const std::string& section, const std::string& key,
+std::string ScrambledIni::ReadString(const std::string& section, const std::string& key,
                                      const std::string& def) const {
     const std::string found = IniFile::ReadString(section, key, encode_ ? encode_(def, key_) : def);
     return decode_ ? decode_(found, key_) : found;
 }
 
-void TCryptingIni::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+void ScrambledIni::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     IniFile::WriteString(section, key, encode_ ? encode_(value, key_) : value);
 }

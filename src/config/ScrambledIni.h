@@ -13,7 +13,7 @@
 
 // The scrambler's three fixed constants. Changing any of them makes every
 // existing setup.ini unreadable.
-inline constexpr std::uint16_t kCryptingIniKey = 0x5A3C;   // the key every setup.ini user passes to SetKey
+inline constexpr std::uint16_t kSettingsFileKey = 0x5A3C;  // the key every setup.ini user passes to SetKey
 inline constexpr std::uint16_t kScrambleMultiplier = 0x6F1D;  // odd
 inline constexpr std::uint16_t kScrambleAddend = 0x3B29;
 
@@ -30,9 +30,9 @@ std::string ScrambleString(std::string_view plain, std::uint16_t key);
 // that Windows-1252 cannot hold becomes '?'.
 std::string UnscrambleString(std::string_view stored, std::uint16_t key);
 
-class TCryptingIni : public IniFile {
+class ScrambledIni : public IniFile {
 public:
-    explicit TCryptingIni(std::string path);  // the file is not touched
+    explicit ScrambledIni(std::string path);  // the file is not touched
 
     void SetKey(std::uint16_t key);
 
@@ -49,8 +49,8 @@ private:
     Coder decode_ = nullptr;
 };
 
-// setup.ini opened as every user of it opens it: with kCryptingIniKey.
-class SettingsFile : public TCryptingIni {
+// setup.ini opened as every user of it opens it: with kSettingsFileKey.
+class SettingsFile : public ScrambledIni {
 public:
-    explicit SettingsFile(std::string path) : TCryptingIni(std::move(path)) { SetKey(kCryptingIniKey); }
+    explicit SettingsFile(std::string path) : ScrambledIni(std::move(path)) { SetKey(kSettingsFileKey); }
 };
