@@ -11,7 +11,7 @@
 #include "config/Installation.h"
 #include "config/TlsSettings.h"
 #include "platform/StartupIntegration.h"
-#include "serverlink/SendTrsnByFtp.h"
+#include "punchfiles/SendTrsnByFtp.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

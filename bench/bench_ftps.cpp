@@ -17,7 +17,7 @@
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"
-#include "serverlink/SendTrsnByFtp.h"
+#include "punchfiles/SendTrsnByFtp.h"
 
 namespace fs = std::filesystem;
 

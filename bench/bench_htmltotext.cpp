@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
+#include "serverlink/ServerReply.h"
 
 namespace {
 

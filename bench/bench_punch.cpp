@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "config/GlobalVar.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
 #include "terminal/Punch.h"
 
 namespace {

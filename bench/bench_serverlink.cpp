@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
+#include "serverlink/ServerReply.h"
 
 namespace {
 

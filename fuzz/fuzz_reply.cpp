@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
+#include "serverlink/ServerReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view reply = AsText(data, size);

@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 #include "common/DateTime.h"
-#include "serverlink/incTime.h"
+#include "serverlink/TimeSource.h"
 
 namespace {
 

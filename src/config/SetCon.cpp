@@ -11,9 +11,9 @@
 #include "platform/NetworkWorker.h"
 #include "platform/StartupIntegration.h"
 #include "platform/WindowHelpers.h"
+#include "serverlink/HttpClient.h"
 #include "serverlink/TestFtpConnection.h"
-#include "serverlink/incTime.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/TimeSource.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

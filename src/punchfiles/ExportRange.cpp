@@ -6,7 +6,7 @@
 #include "config/GlobalVar.h"
 #include "config/StrToInt.h"
 #include "punchfiles/incTrsn.h"
-#include "serverlink/incTime.h"
+#include "serverlink/TimeSource.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "serverlink/SendTrsnByFtp.h"
 
 std::string FtpHostName(std::string host) {
     if (host.size() >= 6 && ::strncasecmp(host.c_str(), "ftp://", 6) == 0) host.erase(0, 6);

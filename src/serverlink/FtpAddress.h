@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "serverlink/FtpError.h"
+
 // The port and the time-out (seconds) to use: 21 and 30 when not positive.
 inline long FtpPort(long port) { return port > 0 ? port : 21; }
 inline long FtpTimeout(long seconds) { return seconds > 0 ? seconds : 30; }
@@ -23,5 +25,5 @@ std::string FtpHostName(std::string host);
 
 // "ftp://host:port" + path, built by libcurl's URL parser, so that a host
 // holding "@", "/", "?" or blanks cannot change what is contacted. Throws
-// FtpError (serverlink/SendTrsnByFtp.h) when a part is not valid.
+// FtpError when a part is not valid.
 std::string FtpUrl(const std::string& host, long port, const std::string& path);

@@ -16,7 +16,8 @@
 
 #include "common/TextHelpers.h"
 #include "common/Windows1252.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
+#include "serverlink/ServerReply.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "serverlink/CurlGlobal.h"
 #include "serverlink/CurlTls.h"
 #include "serverlink/FtpAddress.h"
-#include "serverlink/SendTrsnByFtp.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include "common/TextHelpers.h"
 #include "config/GlobalVar.h"
 #include "punchfiles/incTrsn.h"
-#include "serverlink/incConnesione.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
+#include "serverlink/OnlineMessage.h"
+#include "serverlink/ServerReply.h"
 
 namespace {
 

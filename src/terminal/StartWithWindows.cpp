@@ -17,7 +17,7 @@
 #include "platform/SystemLog.h"
 #include "platform/XdgAutostart.h"
 #include "punchfiles/untExport.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
 #include "terminal/BadgeLookup.h"
 #include "terminal/StartWithoutWindow.h"
 #include "terminal/WindowPart.h"

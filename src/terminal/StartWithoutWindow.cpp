@@ -5,8 +5,8 @@
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "platform/SystemLog.h"
+#include "punchfiles/SendTrsnByFtp.h"
 #include "punchfiles/incTrsn.h"
-#include "serverlink/SendTrsnByFtp.h"
 
 #include <cstdlib>
 #include <exception>

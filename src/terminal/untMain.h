@@ -4,7 +4,7 @@
 // holds the settings record for the whole run.
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
-#include "serverlink/incConnesione.h"
+#include "serverlink/OnlineMessage.h"
 #include "terminal/BadgeLookup.h"
 
 #include <QMainWindow>

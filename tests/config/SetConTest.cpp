@@ -12,7 +12,7 @@
 #include "config/GlobalVar.h"
 #include "config/ScrambledIni.h"
 #include "config/TlsSettings.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
 
 #include <QCheckBox>
 #include <QComboBox>

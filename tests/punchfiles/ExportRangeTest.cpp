@@ -7,7 +7,7 @@
 #include "common/AtomicFile.h"
 #include "common/FileHelpers.h"
 #include "punchfiles/incTrsn.h"
-#include "serverlink/incTime.h"
+#include "serverlink/TimeSource.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

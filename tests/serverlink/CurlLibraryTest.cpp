@@ -6,7 +6,7 @@
 
 #include "LocalHttpServer.h"
 #include "serverlink/CurlLibrary.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
 
 namespace {
 

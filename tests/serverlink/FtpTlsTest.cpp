@@ -15,8 +15,8 @@
 #include "WindowFakes.h"
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"
+#include "punchfiles/SendTrsnByFtp.h"
 #include "serverlink/CurlTls.h"
-#include "serverlink/SendTrsnByFtp.h"
 #include "serverlink/TestFtpConnection.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
+#include "serverlink/ServerReply.h"
 
 TEST(HtmlToText, Table) {
     struct Case {

@@ -9,7 +9,7 @@
 #include "LocalHttpServer.h"
 #include "TestCertificates.h"
 #include "config/TlsSettings.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "badges/frmBadge.h"
 #include "config/SetCon.h"
 #include "config/untWizard.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
 #include "terminal/frmEsitoTimbro.h"
 #include "terminal/untMain.h"
 

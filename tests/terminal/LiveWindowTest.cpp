@@ -9,7 +9,7 @@
 #include "platform/ErrorDispatcher.h"
 #include "platform/NetworkWorker.h"
 #include "platform/StatusIndicator.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
 #include "terminal/frmEsitoTimbro.h"
 #include "terminal/untMain.h"
 

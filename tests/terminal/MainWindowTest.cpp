@@ -8,7 +8,7 @@
 #include "platform/NetworkWorker.h"
 #include "platform/StartupIntegration.h"
 #include "platform/StatusIndicator.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
 #include "terminal/untAboutpas.h"
 #include "terminal/untMain.h"
 

@@ -4,7 +4,7 @@
 
 #include "WindowFixture.h"
 
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
 #include "terminal/untMain.h"
 
 #include <QtTest>

@@ -11,7 +11,8 @@
 #include "config/Installation.h"
 #include "config/ScrambledIni.h"
 #include "config/TlsSettings.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
+#include "serverlink/ServerReply.h"
 
 #include <atomic>
 #include <csignal>

@@ -10,8 +10,8 @@
 #include "platform/ErrorDispatcher.h"
 #include "platform/NetworkWorker.h"
 #include "platform/QtDialogs.h"
-#include "serverlink/incTime.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
+#include "serverlink/TimeSource.h"
 #include "terminal/frmEsitoTimbro.h"
 #include "terminal/untMain.h"
 

@@ -1,20 +1,11 @@
 #pragma once
 // Delivery of the transactions file to the company's FTP server.
 #include "punchfiles/incTrsn.h"
-
-#include <stdexcept>
+#include "serverlink/FtpError.h"
 
 struct GlobalVar;
 struct TlsSettings;
 class Clock;
-
-// A failure of the FTP client: no connection, a refused login or folder, a
-// broken transfer, a time-out, an unreadable local file. The text is the
-// server's reply when the server refused, otherwise the client's own error.
-class FtpError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One sending at a time (SendingLock, waited for): logs in to g.Host (with or
 // without "ftp://"), changes to g.Dir (no change when empty), moves the lines
@@ -38,7 +29,7 @@ public:
 // backup folder, a backup of that name exists, a Seriale that is no plain
 // file name): nothing is then sent, and nothing is moved when the backup was
 // impossible from the start. Throws FtpError on any failure of the FTP
-// client, or when the lines cannot be moved; the lines not yet delivered
+// client (FtpError), or when the lines cannot be moved; the lines not yet delivered
 // then stay in the sending file and the transactions file, for the next
 // sending. The connection is closed on every path. With tls.ftp Required the
 // whole session is FTPS (serverlink/CurlTls.h); a TLS failure throws FtpError

@@ -1,48 +1,11 @@
 #pragma once
-// HTTP GET on libcurl: every call uses a fresh handle, follows no
-// redirection, bounds every wait (connect 3 s, 10 s in all) and refuses a
-// body over 1 MiB. A blank in a URL is sent as "%20". Also the decoding of the Master server's reply: its lines,
-// the value of a key, and the plain text of an HTML value.
+// The decoding of the Master server's reply: its lines, the value of a key,
+// and the plain text of an HTML value, each bounded so that any reply
+// decodes quickly and shows in a window.
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
-
-#include "config/TlsSettings.h"
-
-class HttpError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-class HttpClient {
-public:
-    virtual ~HttpClient() = default;
-    // The body as bytes with every "|" turned into "<br>"; throws HttpError
-    // on any failure (no connection, a broken one, 4xx/5xx, a body too
-    // large). A redirection (3xx) is an answer: not followed, its body returned.
-    virtual std::string HttpGetText(const std::string& url) = 0;
-    // False where HttpGetText would throw.
-    virtual bool IsUrlReachable(const std::string& url) = 0;
-};
-
-// An https:// address is verified against the system's store plus
-// tls.caFile (serverlink/CurlTls.h); a certificate that does not verify is a
-// failed request with libcurl's text.
-class CurlHttpClient final : public HttpClient {
-public:
-    explicit CurlHttpClient(TlsSettings tls = {}) : tls_(std::move(tls)) {}
-    std::string HttpGetText(const std::string& url) override;
-    bool IsUrlReachable(const std::string& url) override;
-
-private:
-    TlsSettings tls_;
-};
-
-// The largest body a request accepts; a longer one is a failed request.
-inline constexpr std::size_t kMaxHttpBody = 1024 * 1024;
 
 // What a reply may put in front of people: at most this many lines and
 // bytes, however long the reply. A window shows the capped text only.

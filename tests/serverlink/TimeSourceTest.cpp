@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "LocalHttpServer.h"
-#include "serverlink/incTime.h"
+#include "serverlink/TimeSource.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "serverlink/incTime.h"
+#include "serverlink/TimeSource.h"
 
 namespace {
 

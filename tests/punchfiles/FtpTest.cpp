@@ -25,8 +25,8 @@
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"
+#include "punchfiles/SendTrsnByFtp.h"
 #include "punchfiles/incTrsn.h"
-#include "serverlink/SendTrsnByFtp.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

@@ -8,8 +8,8 @@
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"
+#include "punchfiles/SendTrsnByFtp.h"
 #include "punchfiles/incTrsn.h"
-#include "serverlink/SendTrsnByFtp.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/DateTime.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
 
 class EConvertError : public std::runtime_error {
 public:

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "LocalHttpServer.h"
-#include "serverlink/untHTTP.h"
+#include "serverlink/HttpClient.h"
+#include "serverlink/ServerReply.h"
 
 namespace {
 

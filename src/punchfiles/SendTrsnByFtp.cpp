@@ -1,4 +1,4 @@
-#include "serverlink/SendTrsnByFtp.h"
+#include "punchfiles/SendTrsnByFtp.h"
 
 #include "common/DateTime.h"
 #include "common/TextHelpers.h"
@@ -7,7 +7,7 @@
 #include "serverlink/CurlGlobal.h"
 #include "serverlink/CurlTls.h"
 #include "serverlink/FtpAddress.h"
-#include "serverlink/incConnesione.h"
+#include "serverlink/OnlineMessage.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,7 +7,7 @@
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"
-#include "serverlink/SendTrsnByFtp.h"
+#include "punchfiles/SendTrsnByFtp.h"
 
 #include <exception>
 #include <iostream>
