@@ -5,7 +5,7 @@
 #include "common/UniqueFd.h"
 #include "config/GlobalVar.h"
 #include "config/StrToInt.h"
-#include "punchfiles/incTrsn.h"
+#include "punchfiles/TransactionsFile.h"
 #include "serverlink/TimeSource.h"
 
 #include <cerrno>

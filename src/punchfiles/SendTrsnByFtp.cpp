@@ -3,7 +3,7 @@
 #include "common/DateTime.h"
 #include "common/TextHelpers.h"
 #include "config/GlobalVar.h"
-#include "punchfiles/incTrsn.h"
+#include "punchfiles/TransactionsFile.h"
 #include "serverlink/CurlGlobal.h"
 #include "serverlink/CurlTls.h"
 #include "serverlink/FtpAddress.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Delivery of the transactions file to the company's FTP server.
-#include "punchfiles/incTrsn.h"
+#include "punchfiles/TransactionsFile.h"
 #include "serverlink/FtpError.h"
 
 struct GlobalVar;

@@ -2,7 +2,7 @@
 
 #include "common/TextHelpers.h"
 #include "config/GlobalVar.h"
-#include "punchfiles/incTrsn.h"
+#include "punchfiles/TransactionsFile.h"
 #include "serverlink/HttpClient.h"
 #include "serverlink/OnlineMessage.h"
 #include "serverlink/ServerReply.h"

@@ -16,7 +16,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "platform/XdgAutostart.h"
-#include "punchfiles/untExport.h"
+#include "punchfiles/ExportWindow.h"
 #include "serverlink/HttpClient.h"
 #include "terminal/BadgeLookup.h"
 #include "terminal/StartWithoutWindow.h"
@@ -76,7 +76,7 @@ extern "C" __attribute__((visibility("default"))) int QuorvelStartWithWindows(co
     TfrmBadge frmBadge({dialogs, errors, Form1.GlobalVar, &Form1, &frmWizard});
     Form1.SetBadgeWindow(&frmBadge);
     frmWizard.SetBadgeWindow(&frmBadge);
-    TfrmExport frmExport({dialogs, errors, files, Form1.GlobalVar, &Form1});  // installs the error handler
+    ExportWindow frmExport({dialogs, errors, files, Form1.GlobalVar, &Form1});  // installs the error handler
     Form1.SetExportWindow(&frmExport);
     TfrmAbout frmAbout(*installation, errors, &Form1);
     Form1.SetAboutWindow(&frmAbout);

@@ -6,7 +6,7 @@
 #include "config/Installation.h"
 #include "platform/SystemLog.h"
 #include "punchfiles/SendTrsnByFtp.h"
-#include "punchfiles/incTrsn.h"
+#include "punchfiles/TransactionsFile.h"
 
 #include <cstdlib>
 #include <exception>

@@ -13,7 +13,7 @@
 #include "platform/SystemLog.h"
 #include "platform/WindowHelpers.h"
 #include "punchfiles/SendTrsnByFtp.h"
-#include "punchfiles/incTrsn.h"
+#include "punchfiles/TransactionsFile.h"
 #include "serverlink/HttpClient.h"
 #include "serverlink/TimeSource.h"
 #include "terminal/OperationalState.h"

@@ -6,7 +6,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/FileHelpers.h"
-#include "punchfiles/incTrsn.h"
+#include "punchfiles/TransactionsFile.h"
 #include "serverlink/TimeSource.h"
 
 #include <filesystem>

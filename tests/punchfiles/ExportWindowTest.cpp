@@ -6,7 +6,7 @@
 
 #include "config/GlobalVar.h"
 #include "platform/ErrorDispatcher.h"
-#include "punchfiles/untExport.h"
+#include "punchfiles/ExportWindow.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -37,7 +37,7 @@ class ExportWindowTest : public QObject, WindowFixture {
     RecordingFileManager files;
     GlobalVar g;
     QWidget mainWindow;
-    std::unique_ptr<TfrmExport> window;
+    std::unique_ptr<ExportWindow> window;
 
     std::string Tmp(const std::string& name) const { return env->tmp() + "/" + name; }
     QLineEdit* Field(const char* name) { return Find<QLineEdit>(window.get(), name); }
@@ -73,7 +73,7 @@ private slots:
         files = RecordingFileManager{};
         g = GlobalVar{};
         g.PathTrsn = Tmp("transactions.txt");
-        window = std::make_unique<TfrmExport>(TfrmExportServices{*dialogs, *errors, files, g, &mainWindow});
+        window = std::make_unique<ExportWindow>(ExportWindowServices{*dialogs, *errors, files, g, &mainWindow});
     }
     void cleanup() {
         window.reset();
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(Find<QGroupBox>(window.get(), "GroupBox1")->title(),
                  QString("DIGITARE L'INTERVALLO DI DATE DA ESPORTARE"));
         for (const char* name : {"mskDataInizio", "mskDataFine"}) {
-            QCOMPARE(TfrmExport::FieldText(Field(name)), std::string("  /  /    "));
+            QCOMPARE(ExportWindow::FieldText(Field(name)), std::string("  /  /    "));
             QVERIFY(Field(name)->font().bold());
             QVERIFY(!Field(name)->hasFrame());
         }
@@ -304,7 +304,7 @@ private slots:
             QTRY_COMPARE(Messages(), QStringList{"Data Non Corretta : Premere ESC per annullare"});
             QVERIFY(field->hasFocus());
             QTest::keyClick(field, Qt::Key_Escape);
-            QCOMPARE(TfrmExport::FieldText(field), std::string("  /  /    "));
+            QCOMPARE(ExportWindow::FieldText(field), std::string("  /  /    "));
             Leave(field);  // unchanged now: it may be left
             QTRY_VERIFY(!field->hasFocus());
             QCOMPARE(Messages().size(), 1);
@@ -326,7 +326,7 @@ private slots:
         Type(first, "01032024");
         QTest::keyClick(first, Qt::Key_Home);
         QTest::keyClick(first, Qt::Key_Delete);
-        QCOMPARE(TfrmExport::FieldText(first), std::string(" 1/03/2024"));
+        QCOMPARE(ExportWindow::FieldText(first), std::string(" 1/03/2024"));
         Leave(first);
         QCOMPARE(TextColor(first), QColor(255, 0, 0));
         QVERIFY(!button->isEnabled());
@@ -340,7 +340,7 @@ private slots:
         QVERIFY(mainWindow.isVisible());
         window->show();
         QVERIFY(!button->isEnabled());
-        QCOMPARE(TfrmExport::FieldText(first), std::string("05/03/2024"));
+        QCOMPARE(ExportWindow::FieldText(first), std::string("05/03/2024"));
     }
 
     // Typing right after the window opened, or after a click in the empty
@@ -352,21 +352,21 @@ private slots:
         QLineEdit* first = Field("mskDataInizio");
         QTRY_VERIFY(first->hasFocus());
         QTest::keyClicks(first, "01032024");
-        QCOMPARE(TfrmExport::FieldText(first), std::string("01/03/2024"));
+        QCOMPARE(ExportWindow::FieldText(first), std::string("01/03/2024"));
         // Esc empties it again, and typing starts over from its first place.
         QTest::keyClick(first, Qt::Key_Escape);
         QTest::keyClicks(first, "0103");
-        QCOMPARE(TfrmExport::FieldText(first), std::string("01/03/    "));
+        QCOMPARE(ExportWindow::FieldText(first), std::string("01/03/    "));
         QTest::keyClicks(first, "2024");
 
         QLineEdit* last = Field("mskDataFine");
         QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() - 3, last->height() / 2));
         QTRY_VERIFY(last->hasFocus());
         QTest::keyClicks(last, "3103");
-        QCOMPARE(TfrmExport::FieldText(last), std::string("31/03/    "));
+        QCOMPARE(ExportWindow::FieldText(last), std::string("31/03/    "));
         QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() - 3, last->height() / 2));
         QTest::keyClicks(last, "2024");
-        QCOMPARE(TfrmExport::FieldText(last), std::string("31/03/2024"));
+        QCOMPARE(ExportWindow::FieldText(last), std::string("31/03/2024"));
     }
 
     // Leaving a half-typed date with a click on Indietro or Esporta keeps

@@ -9,7 +9,7 @@
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"
 #include "punchfiles/SendTrsnByFtp.h"
-#include "punchfiles/incTrsn.h"
+#include "punchfiles/TransactionsFile.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -26,7 +26,7 @@
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"
 #include "punchfiles/SendTrsnByFtp.h"
-#include "punchfiles/incTrsn.h"
+#include "punchfiles/TransactionsFile.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;

@@ -29,7 +29,7 @@ public:
 };
 
 // What the export window works with; every reference must outlive it.
-struct TfrmExportServices {
+struct ExportWindowServices {
     Dialogs& dialogs;
     ErrorDispatcher& errors;
     FileManager& files;
@@ -37,12 +37,12 @@ struct TfrmExportServices {
     QWidget* mainWindow;           // shown again when this window goes
 };
 
-class TfrmExport : public BuiltOnFirstShow<QWidget> {
+class ExportWindow : public BuiltOnFirstShow<QWidget> {
     Q_OBJECT
 public:
     // Runs FormCreate and installs the application-wide error handler; the
     // fields and buttons are built before it is first shown (EnsureBuilt).
-    explicit TfrmExport(TfrmExportServices services, QWidget* parent = nullptr);
+    explicit ExportWindow(ExportWindowServices services, QWidget* parent = nullptr);
 
     // The text of a date field as the original read it: blanks for the
     // unfilled positions ("  /  /    " when empty).
@@ -75,7 +75,7 @@ private:
     void btnExitClick();
     void ApplicationEvents1Exception(const std::exception& error);
 
-    TfrmExportServices services_;
+    ExportWindowServices services_;
     QString textOnEntry_;              // the text of the field being edited when it was entered
     QLineEdit* refocusing_ = nullptr;  // the field given the focus back after a refused exit
     bool refusedExit_ = false;         // from a refused exit until its message has been answered

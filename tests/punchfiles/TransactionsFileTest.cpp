@@ -11,7 +11,7 @@
 
 #include "Hermetic.h"
 #include "common/FileHelpers.h"
-#include "punchfiles/incTrsn.h"
+#include "punchfiles/TransactionsFile.h"
 
 namespace fs = std::filesystem;
 

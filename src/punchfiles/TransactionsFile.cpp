@@ -1,4 +1,4 @@
-#include "punchfiles/incTrsn.h"
+#include "punchfiles/TransactionsFile.h"
 
 #include "common/AtomicFile.h"
 #include "common/FileHelpers.h"

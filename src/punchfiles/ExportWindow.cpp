@@ -1,4 +1,4 @@
-#include "punchfiles/untExport.h"
+#include "punchfiles/ExportWindow.h"
 
 #include "common/AtomicFile.h"
 #include "common/FileHelpers.h"
@@ -61,7 +61,7 @@ bool IsInput(QEvent::Type type) {
 
 }  // namespace
 
-TfrmExport::TfrmExport(TfrmExportServices services, QWidget* parent)
+ExportWindow::ExportWindow(ExportWindowServices services, QWidget* parent)
     : BuiltOnFirstShow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       services_(std::move(services)) {
     setObjectName(QStringLiteral("frmExport"));
@@ -72,7 +72,7 @@ TfrmExport::TfrmExport(TfrmExportServices services, QWidget* parent)
     services_.errors.InstallHandler([this](const std::exception& error) { ApplicationEvents1Exception(error); });
 }
 
-void TfrmExport::BuildWindow() {
+void ExportWindow::BuildWindow() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(15, 15, 15, 15);
     outer->setSizeConstraint(QLayout::SetFixedSize);  // sized to its content
@@ -112,36 +112,36 @@ void TfrmExport::BuildWindow() {
     connect(btnExport, &QPushButton::clicked, this, GuardedSlot(errors, [this] { btnExportClick(); }));
 }
 
-std::string TfrmExport::FieldText(const QLineEdit* field) {
+std::string ExportWindow::FieldText(const QLineEdit* field) {
     return ToCp1252(field->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')));
 }
 
-void TfrmExport::FormCreate() { PlaceWindow(this); }
+void ExportWindow::FormCreate() { PlaceWindow(this); }
 
-void TfrmExport::FormShow() { btnExport->setEnabled(false); }
+void ExportWindow::FormShow() { btnExport->setEnabled(false); }
 
-void TfrmExport::FormClose() {
+void ExportWindow::FormClose() {
     if (services_.mainWindow) services_.mainWindow->show();
     hide();
 }
 
-void TfrmExport::showEvent(QShowEvent* event) {
+void ExportWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) Guarded(services_.errors, [this] { FormShow(); });
 }
 
-void TfrmExport::closeEvent(QCloseEvent* event) {
+void ExportWindow::closeEvent(QCloseEvent* event) {
     Guarded(services_.errors, [this] { FormClose(); });
     event->accept();
 }
 
-void TfrmExport::btnExitClick() { FormClose(); }
+void ExportWindow::btnExitClick() { FormClose(); }
 
 // The masked edit's own behaviour: Esc gives back the text the field had
 // when it was entered, and leaving a changed field whose year is incomplete
 // beeps, keeps the focus and raises the date-entry error; otherwise the
 // field's exit handler runs.
-bool TfrmExport::eventFilter(QObject* watched, QEvent* event) {
+bool ExportWindow::eventFilter(QObject* watched, QEvent* event) {
     // A click or key on a button that took the focus from a field whose
     // exit is refused never goes through, whichever comes first: the click
     // or the taking back of the focus.
@@ -179,13 +179,13 @@ bool TfrmExport::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TfrmExport::FieldEntered(QLineEdit* field) {
+void ExportWindow::FieldEntered(QLineEdit* field) {
     if (refocusing_ == field) return;  // back after a refused exit: still the same edit
     textOnEntry_ = field->displayText();
     field->setModified(false);
 }
 
-void TfrmExport::FieldLeft(QLineEdit* field) {
+void ExportWindow::FieldLeft(QLineEdit* field) {
     if (field->isModified() && !IsYearComplete(FieldText(field))) {
         QApplication::beep();
         // Once the focus has settled: take it back, then say why. The
@@ -206,12 +206,12 @@ void TfrmExport::FieldLeft(QLineEdit* field) {
     }
 }
 
-void TfrmExport::mskDataInizioExit() { CheckDateOnExit(mskDataInizio); }
+void ExportWindow::mskDataInizioExit() { CheckDateOnExit(mskDataInizio); }
 
-void TfrmExport::mskDataFineExit() { CheckDateOnExit(mskDataFine); }
+void ExportWindow::mskDataFineExit() { CheckDateOnExit(mskDataFine); }
 
 // Esporta follows the field left last, even when the other holds a bad date.
-void TfrmExport::CheckDateOnExit(QLineEdit* field) {
+void ExportWindow::CheckDateOnExit(QLineEdit* field) {
     const DateFieldCheck check = CheckDateField(FieldText(field));
     if (check == DateFieldCheck::Unchanged) return;
     const bool valid = check == DateFieldCheck::Valid;
@@ -221,7 +221,7 @@ void TfrmExport::CheckDateOnExit(QLineEdit* field) {
     field->setPalette(palette);
 }
 
-void TfrmExport::btnExportClick() {
+void ExportWindow::btnExportClick() {
     const std::string first = FieldText(mskDataInizio);
     const std::string last = FieldText(mskDataFine);
     if (first == kEmptyDateField || last == kEmptyDateField) {
@@ -275,7 +275,7 @@ void TfrmExport::btnExportClick() {
 // The application-wide handler: the date-entry error of a date field is
 // said; every other error is dropped from the screen and left in the system
 // log.
-void TfrmExport::ApplicationEvents1Exception(const std::exception& error) {
+void ExportWindow::ApplicationEvents1Exception(const std::exception& error) {
     const auto* entry = dynamic_cast<const EDBEditError*>(&error);
     if (entry && (entry->control == mskDataInizio || entry->control == mskDataFine)) {
         services_.dialogs.ShowMessage(kDateEntryError);
