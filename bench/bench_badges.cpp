@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "badges/untBadge.h"
+#include "badges/BadgeFile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // clicked as a person would, each with its save, reload and painting, and
 // the import of a file of 50 000 lines from the menu (import, reload,
 // painting) against its reference, a copy of the same file with fsync.
-#include "badges/frmBadge.h"
+#include "badges/BadgeListWindow.h"
 #include "config/GlobalVar.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorDispatcher.h"
@@ -57,7 +57,7 @@ struct Window {
     FileSystemLog log{"/dev/null"};
     ErrorDispatcher errors{dialogs, log};
     GlobalVar g;
-    TfrmBadge form;
+    BadgeListWindow form;
 
     static GlobalVar Settings() {
         GlobalVar g;

@@ -2,7 +2,7 @@
 // What the badge list window does to the list, without the window: the
 // insert, modify and delete of one badge, clearing the list, and the texts it
 // shows for each. Texts are Windows-1252 bytes; the grid is the window's.
-#include "badges/untBadge.h"
+#include "badges/BadgeFile.h"
 #include "common/TextHelpers.h"  // UpperAscii: the fields are stored upper-cased
 
 #include <string>

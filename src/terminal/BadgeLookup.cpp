@@ -1,6 +1,6 @@
 #include "terminal/BadgeLookup.h"
 
-#include "badges/untBadge.h"
+#include "badges/BadgeFile.h"
 #include "platform/Dialogs.h"
 
 BadgeLookup BadgeFileLookup(Dialogs& dialogs) {

@@ -1,6 +1,6 @@
 // The program's windows: built as the library quorvel-windows.so, which
 // main() loads only when it opens them.
-#include "badges/frmBadge.h"
+#include "badges/BadgeListWindow.h"
 #include "common/DateTime.h"
 #include "common/FileHelpers.h"
 #include "config/Installation.h"
@@ -73,7 +73,7 @@ extern "C" __attribute__((visibility("default"))) int QuorvelStartWithWindows(co
     Form1.SetSettingsWindow(&frmImpCon);
     TForm4 Form4;
     Form1.SetOutcomeWindow(&Form4);
-    TfrmBadge frmBadge({dialogs, errors, Form1.GlobalVar, &Form1, &frmWizard});
+    BadgeListWindow frmBadge({dialogs, errors, Form1.GlobalVar, &Form1, &frmWizard});
     Form1.SetBadgeWindow(&frmBadge);
     frmWizard.SetBadgeWindow(&frmBadge);
     ExportWindow frmExport({dialogs, errors, files, Form1.GlobalVar, &Form1});  // installs the error handler

@@ -5,7 +5,7 @@
 #include "LocalHttpServer.h"
 #include "WindowFixture.h"
 
-#include "badges/frmBadge.h"
+#include "badges/BadgeListWindow.h"
 #include "config/SetCon.h"
 #include "config/untWizard.h"
 #include "serverlink/HttpClient.h"
@@ -35,7 +35,7 @@ class FirstRunTest : public QObject, WindowFixture {
     std::unique_ptr<TfrmWizard> frmWizard;
     std::unique_ptr<TfrmImpCon> frmImpCon;
     std::unique_ptr<TForm4> Form4;
-    std::unique_ptr<TfrmBadge> frmBadge;
+    std::unique_ptr<BadgeListWindow> frmBadge;
 
     // Creates and wires the windows as main() does, then shows the main window.
     void StartProgram() {
@@ -54,8 +54,8 @@ class FirstRunTest : public QObject, WindowFixture {
         Form1->SetSettingsWindow(frmImpCon.get());
         Form4 = std::make_unique<TForm4>();
         Form1->SetOutcomeWindow(Form4.get());
-        frmBadge = std::make_unique<TfrmBadge>(
-            TfrmBadgeServices{*dialogs, *errors, Form1->GlobalVar, Form1.get(), frmWizard.get()});
+        frmBadge = std::make_unique<BadgeListWindow>(
+            BadgeListWindowServices{*dialogs, *errors, Form1->GlobalVar, Form1.get(), frmWizard.get()});
         Form1->SetBadgeWindow(frmBadge.get());
         frmWizard->SetBadgeWindow(frmBadge.get());
         Form1->show();

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "Hermetic.h"
-#include "badges/untBadge.h"
+#include "badges/BadgeFile.h"
 #include "common/FileHelpers.h"
 
 namespace fs = std::filesystem;

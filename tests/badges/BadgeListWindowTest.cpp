@@ -1,5 +1,5 @@
 // The badge list window driven through its real widgets, offscreen.
-#include "badges/frmBadge.h"
+#include "badges/BadgeListWindow.h"
 
 #include "FileSizeLimit.h"
 #include "WindowFixture.h"
@@ -22,12 +22,12 @@ const char kList[] = "123;ROSSI;MARIO\r\r\n456;VERDI;ANNA\r\r\n";
 
 }  // namespace
 
-class frmBadgeTest : public QObject, WindowFixture {
+class BadgeListWindowTest : public QObject, WindowFixture {
     Q_OBJECT
 
     GlobalVar g;
     std::unique_ptr<QWidget> mainWindow, wizard;
-    std::unique_ptr<TfrmBadge> form;
+    std::unique_ptr<BadgeListWindow> form;
 
     // The settings of a first start; the badge file holds `list` (none when null).
     void Create(const char* list) {
@@ -35,7 +35,7 @@ class frmBadgeTest : public QObject, WindowFixture {
         if (list) WriteFileBytes(g.PathBadge, list);
         mainWindow = std::make_unique<QWidget>();
         wizard = std::make_unique<QWidget>();
-        form = std::make_unique<TfrmBadge>(TfrmBadgeServices{*dialogs, *errors, g, mainWindow.get(), wizard.get()});
+        form = std::make_unique<BadgeListWindow>(BadgeListWindowServices{*dialogs, *errors, g, mainWindow.get(), wizard.get()});
     }
     void Open(const char* list) {
         Create(list);
@@ -354,5 +354,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(frmBadgeTest)
-#include "frmBadgeTest.moc"
+QTEST_MAIN(BadgeListWindowTest)
+#include "BadgeListWindowTest.moc"

@@ -4,7 +4,7 @@
 // and INSERISCI / MODIFICA / CANCELLA, and a menu for a new entry, importing
 // a list from a text file and clearing the list. Every change is saved at
 // once and the grid is reloaded from the file. The decisions are in the
-// Qt-free BadgeList and untBadge; this window shows their outcome.
+// Qt-free BadgeList and BadgeFile; this window shows their outcome.
 #include "badges/BadgeList.h"
 #include "platform/LazyWindow.h"
 
@@ -28,7 +28,7 @@ class QTableView;
 class BadgeGridModel;
 
 // What the badge list window works with; every reference must outlive it.
-struct TfrmBadgeServices {
+struct BadgeListWindowServices {
     Dialogs& dialogs;
     ErrorDispatcher& errors;
     const ::GlobalVar& GlobalVar;  // the main window's settings: PathBadge, read at each use
@@ -36,13 +36,13 @@ struct TfrmBadgeServices {
     QWidget* wizard;
 };
 
-class TfrmBadge : public BuiltOnFirstShow<QMainWindow> {
+class BadgeListWindow : public BuiltOnFirstShow<QMainWindow> {
     Q_OBJECT
 public:
     // Creates the window hidden and runs FormCreate (loads the list); the
     // grid and the panel are built before it is first shown (EnsureBuilt).
-    explicit TfrmBadge(TfrmBadgeServices services, QWidget* parent = nullptr);
-    ~TfrmBadge() override;
+    explicit BadgeListWindow(BadgeListWindowServices services, QWidget* parent = nullptr);
+    ~BadgeListWindow() override;
 
     // Fills the grid from the badge file ("ERRORE: impossibile aprire il
     // file" when it is not usable) and leaves the header row current.
@@ -106,7 +106,7 @@ private:
     void Show(const std::string& text);
     const std::string& PathBadge() const;
 
-    TfrmBadgeServices services_;
+    BadgeListWindowServices services_;
     BadgeGridModel* model_;
     bool selecting_ = false;  // the window itself is moving the current row
     bool gridEnabled_ = true;  // what FormCreate found, for a grid built later

@@ -1,4 +1,4 @@
-#include "badges/frmBadge.h"
+#include "badges/BadgeListWindow.h"
 
 #include "common/FileHelpers.h"
 #include "common/QtText.h"
@@ -60,23 +60,23 @@ private:
     BadgeGrid grid_;
 };
 
-TfrmBadge::TfrmBadge(TfrmBadgeServices services, QWidget* parent)
+BadgeListWindow::BadgeListWindow(BadgeListWindowServices services, QWidget* parent)
     : BuiltOnFirstShow(parent), services_(services), model_(new BadgeGridModel(this)) {
     setObjectName(QStringLiteral("frmBadge"));
     setWindowTitle(QStringLiteral("Quorvel - Lista badge"));
     Guarded(services_.errors, [this] { FormCreate(); });
 }
 
-TfrmBadge::~TfrmBadge() = default;
+BadgeListWindow::~BadgeListWindow() = default;
 
-void TfrmBadge::BuildWindow() {
+void BadgeListWindow::BuildWindow() {
     BuildControls();
     BuildMenu();
     strGrid->setEnabled(gridEnabled_);
     SelectRow(0, false);
 }
 
-void TfrmBadge::BuildControls() {
+void BadgeListWindow::BuildControls() {
     auto* central = new QWidget(this);
     setCentralWidget(central);
     layout()->setSizeConstraint(QLayout::SetFixedSize);  // as big as what it shows
@@ -114,7 +114,7 @@ void TfrmBadge::BuildControls() {
     connect(btnDeleteDip, &QPushButton::clicked, this, GuardedSlot(errors, [this] { btnDeleteDipClick(); }));
 }
 
-QWidget* TfrmBadge::BuildPanel() {
+QWidget* BadgeListWindow::BuildPanel() {
     GroupBox1 = Named(new QGroupBox(QStringLiteral("DATI DEL DIPENDENTE"), centralWidget()), "GroupBox1");
     BlueTitle(GroupBox1);
     auto* grid = new QGridLayout(GroupBox1);
@@ -151,7 +151,7 @@ QWidget* TfrmBadge::BuildPanel() {
     return GroupBox1;
 }
 
-void TfrmBadge::BuildMenu() {
+void BadgeListWindow::BuildMenu() {
     QMenuBar* bar = Named(menuBar(), "MainMenu1");
     Dipendenti1 = Named(bar->addMenu(QStringLiteral("Badge")), "Dipendenti1");
     Nuovo1 = Named(Dipendenti1->addAction(QStringLiteral("Nuovo")), "Nuovo1");
@@ -164,30 +164,30 @@ void TfrmBadge::BuildMenu() {
     connect(Cancellalalista1, &QAction::triggered, this, GuardedSlot(errors, [this] { Cancellalalista1Click(); }));
 }
 
-const BadgeGrid& TfrmBadge::Grid() const { return model_->grid(); }
+const BadgeGrid& BadgeListWindow::Grid() const { return model_->grid(); }
 
-const std::string& TfrmBadge::PathBadge() const { return services_.GlobalVar.PathBadge; }
+const std::string& BadgeListWindow::PathBadge() const { return services_.GlobalVar.PathBadge; }
 
-void TfrmBadge::Show(const std::string& text) { services_.dialogs.ShowMessage(FromCp1252(text)); }
+void BadgeListWindow::Show(const std::string& text) { services_.dialogs.ShowMessage(FromCp1252(text)); }
 
-void TfrmBadge::showEvent(QShowEvent* event) {
+void BadgeListWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Only becoming visible from hidden reloads, not a restore after minimising.
     if (!event->spontaneous()) Guarded(services_.errors, [this] { FormShow(); });
 }
 
-void TfrmBadge::closeEvent(QCloseEvent* event) {
+void BadgeListWindow::closeEvent(QCloseEvent* event) {
     Guarded(services_.errors, [this] { FormClose(); });
     event->accept();
 }
 
-void TfrmBadge::FormCreate() {
+void BadgeListWindow::FormCreate() {
     PlaceWindow(this);
     gridEnabled_ = IsFileWritable(PathBadge());
     if (gridEnabled_) LoadStrGrid();
 }
 
-void TfrmBadge::FormShow() {
+void BadgeListWindow::FormShow() {
     const bool usable = IsFileWritable(PathBadge());
     strGrid->setEnabled(usable);
     if (!usable) return;
@@ -196,21 +196,21 @@ void TfrmBadge::FormShow() {
     SetInsertState();
 }
 
-void TfrmBadge::FormClose() {
+void BadgeListWindow::FormClose() {
     // Opened from the wizard, the wizard stays in front and the main window hidden.
     const bool wizardVisible = services_.wizard && services_.wizard->isVisible();
     if (!wizardVisible && services_.mainWindow) services_.mainWindow->show();
 }
 
-void TfrmBadge::LoadStrGrid() {
+void BadgeListWindow::LoadStrGrid() {
     const bool loaded = model_->Change([this](BadgeGrid& grid) { return ::LoadStrGrid(grid, PathBadge()); });
     if (Built()) SelectRow(0, false);
     if (!loaded) Show(kBadgeFileError);
 }
 
-int TfrmBadge::CurrentRow() const { return strGrid->currentIndex().isValid() ? strGrid->currentIndex().row() : 0; }
+int BadgeListWindow::CurrentRow() const { return strGrid->currentIndex().isValid() ? strGrid->currentIndex().row() : 0; }
 
-void TfrmBadge::SelectRow(int row, bool click) {
+void BadgeListWindow::SelectRow(int row, bool click) {
     row = std::clamp(row, 0, model_->rowCount() - 1);
     selecting_ = true;
     strGrid->selectionModel()->setCurrentIndex(model_->index(row, 0),
@@ -220,7 +220,7 @@ void TfrmBadge::SelectRow(int row, bool click) {
     if (click) strGridClick();
 }
 
-void TfrmBadge::strGridClick() {
+void BadgeListWindow::strGridClick() {
     const int row = CurrentRow();
     if (row == 0) {
         ClearFields();
@@ -234,29 +234,29 @@ void TfrmBadge::strGridClick() {
     SetEditState();
 }
 
-BadgeFields TfrmBadge::Fields() const {
+BadgeFields BadgeListWindow::Fields() const {
     return {ToCp1252(edtDipCod->text()), ToCp1252(edtDipLastN->text()), ToCp1252(edtDipFirstN->text())};
 }
 
-void TfrmBadge::ClearFields() {
+void BadgeListWindow::ClearFields() {
     edtDipCod->clear();
     edtDipLastN->clear();
     edtDipFirstN->clear();
 }
 
-void TfrmBadge::SetInsertState() {
+void BadgeListWindow::SetInsertState() {
     btnModifyDip->hide();
     btnDeleteDip->hide();
     btnInsertDip->show();
 }
 
-void TfrmBadge::SetEditState() {
+void BadgeListWindow::SetEditState() {
     btnInsertDip->hide();
     btnModifyDip->show();
     btnDeleteDip->show();
 }
 
-bool TfrmBadge::Saved(const std::function<BadgeEdit(BadgeGrid&)>& edit, const std::string& code, int row) {
+bool BadgeListWindow::Saved(const std::function<BadgeEdit(BadgeGrid&)>& edit, const std::string& code, int row) {
     BadgeEdit result = BadgeEdit::Done;
     try {
         result = model_->Change(edit);
@@ -275,7 +275,7 @@ bool TfrmBadge::Saved(const std::function<BadgeEdit(BadgeGrid&)>& edit, const st
     return false;
 }
 
-void TfrmBadge::btnInsertDipClick() {
+void BadgeListWindow::btnInsertDipClick() {
     const BadgeFields fields = Fields();
     if (!Saved([&](BadgeGrid& grid) { return InsertBadge(grid, PathBadge(), fields); }, fields.code, 0)) return;
     Show(BadgeDoneText(fields.code, " INSERITO"));
@@ -284,7 +284,7 @@ void TfrmBadge::btnInsertDipClick() {
     SelectRow(model_->rowCount() - 1, true);
 }
 
-void TfrmBadge::btnModifyDipClick() {
+void BadgeListWindow::btnModifyDipClick() {
     const int row = CurrentRow();
     if (row < 1) return;  // the header row is never changed
     const BadgeFields fields = Fields();
@@ -294,7 +294,7 @@ void TfrmBadge::btnModifyDipClick() {
     SelectRow(row, true);
 }
 
-void TfrmBadge::btnDeleteDipClick() {
+void BadgeListWindow::btnDeleteDipClick() {
     const int row = CurrentRow();
     if (row < 1) return;  // deleting the header row would drop the first badge from the file
     const BadgeFields fields = Fields();
@@ -305,12 +305,12 @@ void TfrmBadge::btnDeleteDipClick() {
     SetInsertState();
 }
 
-void TfrmBadge::Nuovo1Click() {
+void BadgeListWindow::Nuovo1Click() {
     ClearFields();
     SetInsertState();
 }
 
-void TfrmBadge::btnImportClick() {
+void BadgeListWindow::btnImportClick() {
     Dialogs& dialogs = services_.dialogs;
     if (!dialogs.AskOkCancel(QStringLiteral("Warning"),
                              QStringLiteral("Attenzione: la procedura cancellerà la lista attuale.\r\n\r\n"
@@ -329,7 +329,7 @@ void TfrmBadge::btnImportClick() {
     FormShow();
 }
 
-void TfrmBadge::Cancellalalista1Click() {
+void BadgeListWindow::Cancellalalista1Click() {
     Show(BadgeClearText(ClearBadgeFile(PathBadge())));
     FormShow();
 }

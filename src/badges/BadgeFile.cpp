@@ -1,4 +1,4 @@
-#include "badges/untBadge.h"
+#include "badges/BadgeFile.h"
 
 #include <cerrno>
 #include <cstring>
