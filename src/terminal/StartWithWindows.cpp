@@ -4,8 +4,6 @@
 #include "common/DateTime.h"
 #include "common/FileHelpers.h"
 #include "config/Installation.h"
-#include "config/SetCon.h"
-#include "config/untWizard.h"
 #include "platform/ApplicationSetup.h"
 #include "platform/CrontabScheduler.h"
 #include "platform/DesktopFileManager.h"
@@ -18,6 +16,8 @@
 #include "platform/XdgAutostart.h"
 #include "punchfiles/ExportWindow.h"
 #include "serverlink/HttpClient.h"
+#include "setup/FirstRunWizard.h"
+#include "setup/SettingsWindow.h"
 #include "terminal/BadgeLookup.h"
 #include "terminal/StartWithoutWindow.h"
 #include "terminal/WindowPart.h"
@@ -66,9 +66,9 @@ extern "C" __attribute__((visibility("default"))) int QuorvelStartWithWindows(co
     DesktopFileManager files;
     TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs), kSysClassNet,
                   &files});
-    TfrmWizard frmWizard({dialogs, errors, startup, Form1.GlobalVar, &Form1});
+    FirstRunWizard frmWizard({dialogs, errors, startup, Form1.GlobalVar, &Form1});
     Form1.SetWizard(&frmWizard);
-    TfrmImpCon frmImpCon({dialogs, errors, network, http, startup, *installation, Form1.GlobalVar,
+    SettingsWindow frmImpCon({dialogs, errors, network, http, startup, *installation, Form1.GlobalVar,
                           [&Form1] { Form1.LoadGlobalVar(); }, &Form1});
     Form1.SetSettingsWindow(&frmImpCon);
     TForm4 Form4;

@@ -6,9 +6,9 @@
 #include "WindowFixture.h"
 
 #include "badges/BadgeListWindow.h"
-#include "config/SetCon.h"
-#include "config/untWizard.h"
 #include "serverlink/HttpClient.h"
+#include "setup/FirstRunWizard.h"
+#include "setup/SettingsWindow.h"
 #include "terminal/frmEsitoTimbro.h"
 #include "terminal/untMain.h"
 
@@ -32,8 +32,8 @@ class FirstRunTest : public QObject, WindowFixture {
     int ends = 0;
     // In the order main() creates them.
     std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TfrmWizard> frmWizard;
-    std::unique_ptr<TfrmImpCon> frmImpCon;
+    std::unique_ptr<FirstRunWizard> frmWizard;
+    std::unique_ptr<SettingsWindow> frmImpCon;
     std::unique_ptr<TForm4> Form4;
     std::unique_ptr<BadgeListWindow> frmBadge;
 
@@ -43,13 +43,13 @@ class FirstRunTest : public QObject, WindowFixture {
                                 http,  startup,  installation, BadgeFileLookup(*dialogs)};
         services.sysfsRoot = env->tmp() + "/no-adapters";
         Form1 = std::make_unique<TForm1>(services);
-        TfrmWizardServices wizard{*dialogs, *errors, startup, Form1->GlobalVar, Form1.get()};
+        FirstRunWizardServices wizard{*dialogs, *errors, startup, Form1->GlobalVar, Form1.get()};
         wizard.endProgram = [this] { ++ends; };
-        frmWizard = std::make_unique<TfrmWizard>(wizard);
+        frmWizard = std::make_unique<FirstRunWizard>(wizard);
         Form1->SetWizard(frmWizard.get());
         TForm1* main = Form1.get();
         frmImpCon =
-            std::make_unique<TfrmImpCon>(TfrmImpConServices{*dialogs, *errors, network, http, startup, installation,
+            std::make_unique<SettingsWindow>(SettingsWindowServices{*dialogs, *errors, network, http, startup, installation,
                                                             Form1->GlobalVar, [main] { main->LoadGlobalVar(); }, main});
         Form1->SetSettingsWindow(frmImpCon.get());
         Form4 = std::make_unique<TForm4>();
@@ -104,7 +104,7 @@ private slots:
     void freshAccountGoesThroughTheWizardToAWorkingTerminal() {
         QFETCH(bool, checkBadge);
         StartProgram();
-        TfrmWizard* wizard = frmWizard.get();
+        FirstRunWizard* wizard = frmWizard.get();
         QVERIFY(wizard->isVisible());
         QVERIFY(!Form1->isVisible());
         QVERIFY(Find<QGroupBox>(wizard, "gb1")->isVisible());

@@ -1,5 +1,5 @@
 // The settings window driven through its real widgets, offscreen.
-#include "config/SetCon.h"
+#include "setup/SettingsWindow.h"
 
 #include "LocalFtpServer.h"
 #include "LocalHttpServer.h"
@@ -40,7 +40,7 @@ std::map<std::string, std::string> Entries(const std::string& path) {
 
 }  // namespace
 
-class SetConTest : public QObject, WindowFixture {
+class SettingsWindowTest : public QObject, WindowFixture {
     Q_OBJECT
 
     CurlHttpClient http;
@@ -48,7 +48,7 @@ class SetConTest : public QObject, WindowFixture {
     int reloads = 0;
     QStringList opened;
     std::unique_ptr<QWidget> mainWindow;
-    std::unique_ptr<TfrmImpCon> form;
+    std::unique_ptr<SettingsWindow> form;
 
     // The settings of a first start, changed, saved and loaded as the main
     // window holds them; then the settings window over them.
@@ -59,7 +59,7 @@ class SetConTest : public QObject, WindowFixture {
         LoadGlobalVar(g, installation);
         startup.applied.clear();
         mainWindow = std::make_unique<QWidget>();
-        TfrmImpConServices services{*dialogs,
+        SettingsWindowServices services{*dialogs,
                                     *errors,
                                     network,
                                     http,
@@ -72,7 +72,7 @@ class SetConTest : public QObject, WindowFixture {
                                     },
                                     mainWindow.get()};
         services.openFolder = [this](const QString& folder) { opened << folder; };
-        form = std::make_unique<TfrmImpCon>(services);
+        form = std::make_unique<SettingsWindow>(services);
         form->show();
     }
 
@@ -107,7 +107,7 @@ private slots:
 
     void showsEveryTabGroupAndControl() {
         Start();
-        TfrmImpCon& w = *form;
+        SettingsWindow& w = *form;
         QCOMPARE(w.windowTitle(), QString("Quorvel - Impostazioni"));
         QCOMPARE(w.pos(), QPoint(200, 100));
 
@@ -542,5 +542,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SetConTest)
-#include "SetConTest.moc"
+QTEST_MAIN(SettingsWindowTest)
+#include "SettingsWindowTest.moc"

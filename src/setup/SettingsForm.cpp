@@ -1,4 +1,4 @@
-#include "config/SettingsForm.h"
+#include "setup/SettingsForm.h"
 
 #include "config/GlobalVar.h"
 #include "config/ScrambledIni.h"

@@ -1,10 +1,9 @@
-#include "config/SetCon.h"
+#include "setup/SettingsWindow.h"
 
 #include "common/FileHelpers.h"
 #include "common/QtText.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
-#include "config/SettingsForm.h"
 #include "config/StrToInt.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorDispatcher.h"
@@ -14,6 +13,7 @@
 #include "serverlink/HttpClient.h"
 #include "serverlink/TestFtpConnection.h"
 #include "serverlink/TimeSource.h"
+#include "setup/SettingsForm.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,13 +37,13 @@ const QString kTemplate = QStringLiteral(
 
 void OpenFolderOnDesktop(const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
 
-TfrmImpCon::TfrmImpCon(TfrmImpConServices services, QWidget* parent)
+SettingsWindow::SettingsWindow(SettingsWindowServices services, QWidget* parent)
     : BuiltOnFirstShow(parent, Qt::Window), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmImpCon"));
     setWindowTitle(QStringLiteral("Quorvel - Impostazioni"));
 }
 
-void TfrmImpCon::BuildWindow() {
+void SettingsWindow::BuildWindow() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(15, 15, 15, 15);
     column->setSizeConstraint(QLayout::SetFixedSize);  // as big as what it shows
@@ -51,7 +51,7 @@ void TfrmImpCon::BuildWindow() {
     pageSetup = Named(new QTabWidget(this), "pageSetup");
     pageSetup->setUsesScrollButtons(false);  // every tab in view
     pageSetup->addTab(BuildGenerale(), QStringLiteral("Generale"));
-    pageSetup->addTab(BuildFile(), QStringLiteral("FILE"));
+    pageSetup->addTab(BuildFile(style()), QStringLiteral("FILE"));
     pageSetup->addTab(BuildTimbro(), QStringLiteral("Timbrature"));
     pageSetup->addTab(BuildHttp(), QStringLiteral("HTTP"));
     pageSetup->addTab(BuildFTP(), QStringLiteral("FTP"));
@@ -74,55 +74,55 @@ void TfrmImpCon::BuildWindow() {
     buttons->addWidget(SALVA);
     column->addLayout(buttons);
 
-    OnClick(SALVA, &TfrmImpCon::SALVAClick);
-    OnClick(Button1, &TfrmImpCon::Button1Click);
-    OnClick(btnRestoreSetup, &TfrmImpCon::btnRestoreSetupClick);
+    OnClick(SALVA, &SettingsWindow::SALVAClick);
+    OnClick(Button1, &SettingsWindow::Button1Click);
+    OnClick(btnRestoreSetup, &SettingsWindow::btnRestoreSetupClick);
+    OnClick(BitBtn1, &SettingsWindow::BitBtn1Click);
+    OnClick(btnEnabledWizard, &SettingsWindow::btnEnabledWizardClick);
+    OnClick(BitBtn3, &SettingsWindow::BitBtn3Click);
+    OnClick(BitBtn2, &SettingsWindow::BitBtn2Click);
+    OnClick(BitBtn6, &SettingsWindow::BitBtn6Click);
+    OnClick(BitBtn4, &SettingsWindow::BitBtn4Click);
+    OnClick(BitBtn5, &SettingsWindow::BitBtn5Click);
+    OnClick(BitBtn7, &SettingsWindow::BitBtn7Click);
+    OnClick(Button8, &SettingsWindow::Button8Click);
+    OnClick(btn_test, &SettingsWindow::btn_testClick);
 
     Guarded(services_.errors, [this] { FormCreate(); });
 }
 
-void TfrmImpCon::OnClick(QAbstractButton* button, void (TfrmImpCon::*handler)()) {
+void SettingsWindow::OnClick(QAbstractButton* button, void (SettingsWindow::*handler)()) {
     connect(button, &QAbstractButton::clicked, this,
             GuardedSlot(services_.errors, [this, handler] { (this->*handler)(); }));
 }
 
-void TfrmImpCon::showEvent(QShowEvent* event) {
+void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Only becoming visible from hidden refills the window, not a restore
     // after minimising.
     if (!event->spontaneous()) Guarded(services_.errors, [this] { FormCreate(); });
 }
 
-void TfrmImpCon::closeEvent(QCloseEvent* event) {
+void SettingsWindow::closeEvent(QCloseEvent* event) {
     Guarded(services_.errors, [this] { FormClose(); });
     event->accept();
 }
 
-void TfrmImpCon::FormCreate() {
+void SettingsWindow::FormCreate() {
     PlaceWindow(this);
     const ::GlobalVar& g = services_.GlobalVar;
-    LoadGenerale(g);
-    LoadTimbro(g);
-    LoadFile(g);
-    LoadHttp(g);
-    LoadFTP(g);
-    LoadTask(g);
+    LoadTabs(g);
     // Shows whether the start-with-session entry exists; never clears the box.
     if (services_.startup.HasAutoRunEntry()) chkAutorun->setChecked(true);
 }
 
-void TfrmImpCon::FormClose() {
+void SettingsWindow::FormClose() {
     if (services_.mainWindow) services_.mainWindow->show();
 }
 
-void TfrmImpCon::SALVAClick() {
+void SettingsWindow::SALVAClick() {
     SettingsForm form;
-    SaveGenerale(form);
-    SaveFile(form);
-    SaveTimbro(form);
-    SaveHttp(form);
-    SaveFTP(form);
-    SaveTask(form);
+    SaveTabs(form);
     // Everything that can fail is checked first: a problem writes nothing.
     if (const auto problem = CheckSettingsForm(form)) {
         services_.dialogs.ShowMessage(FromCp1252(*problem));
@@ -136,9 +136,9 @@ void TfrmImpCon::SALVAClick() {
     services_.startup.SetSendTasks(chkTaskSendTrsn->isChecked());
 }
 
-void TfrmImpCon::Button1Click() { close(); }
+void SettingsWindow::Button1Click() { close(); }
 
-void TfrmImpCon::btnRestoreSetupClick() {
+void SettingsWindow::btnRestoreSetupClick() {
     const InstallationSettings& installation = services_.installation;
     cmbGetTime->setCurrentIndex(1);
     edtDateTimeHost->setText(
@@ -168,7 +168,7 @@ void TfrmImpCon::btnRestoreSetupClick() {
     chkTaskSendTrsn->setChecked(true);
 }
 
-void TfrmImpCon::btnEnabledWizardClick() {
+void SettingsWindow::btnEnabledWizardClick() {
     try {
         EnablePrimoAvvio(ToCp1252(edtDirIni->text()));
     } catch (const std::exception&) {
@@ -179,7 +179,7 @@ void TfrmImpCon::btnEnabledWizardClick() {
     services_.dialogs.ShowMessage(QStringLiteral("Modalità \" PRIMO AVVIO \" abilitta"));
 }
 
-void TfrmImpCon::BitBtn1Click() {
+void SettingsWindow::BitBtn1Click() {
     // The address as it stands in the field, not the saved one. A failed
     // request or a reply that is not a date and time ends here with its error.
     HttpClient& http = services_.http;
@@ -189,17 +189,17 @@ void TfrmImpCon::BitBtn1Click() {
     services_.dialogs.ShowMessage(FromCp1252(FormatDateTime("dd/mm/yyyy hh.nn.ss", moment)));
 }
 
-void TfrmImpCon::Button8Click() { edtHttpOnline->setText(kTemplate); }
+void SettingsWindow::Button8Click() { edtHttpOnline->setText(kTemplate); }
 
-void TfrmImpCon::BitBtn3Click() { services_.openFolder(edtDirIni->text()); }
-void TfrmImpCon::BitBtn2Click() { services_.openFolder(edtDirTrsn->text()); }
-void TfrmImpCon::BitBtn6Click() { services_.openFolder(edtDirBadge->text()); }
+void SettingsWindow::BitBtn3Click() { services_.openFolder(edtDirIni->text()); }
+void SettingsWindow::BitBtn2Click() { services_.openFolder(edtDirTrsn->text()); }
+void SettingsWindow::BitBtn6Click() { services_.openFolder(edtDirBadge->text()); }
 
-void TfrmImpCon::BitBtn4Click() { edtDirIni->setText(FromCp1252(GetUserDataDir())); }
-void TfrmImpCon::BitBtn5Click() { edtDirTrsn->setText(FromCp1252(GetUserDataDir())); }
-void TfrmImpCon::BitBtn7Click() { edtDirBadge->setText(FromCp1252(GetUserDataDir())); }
+void SettingsWindow::BitBtn4Click() { edtDirIni->setText(FromCp1252(GetUserDataDir())); }
+void SettingsWindow::BitBtn5Click() { edtDirTrsn->setText(FromCp1252(GetUserDataDir())); }
+void SettingsWindow::BitBtn7Click() { edtDirBadge->setText(FromCp1252(GetUserDataDir())); }
 
-void TfrmImpCon::btn_testClick() {
+void SettingsWindow::btn_testClick() {
     // The values as they stand in the window; the time-out is read first.
     const int timeout = StrToInt(ToCp1252(edtConTimeout->text()));
     const int port = StrToInt(ToCp1252(edtConPort->text()));

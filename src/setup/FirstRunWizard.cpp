@@ -1,12 +1,12 @@
-#include "config/untWizard.h"
+#include "setup/FirstRunWizard.h"
 
 #include "common/QtText.h"
 #include "config/GlobalVar.h"
-#include "config/WizardSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorDispatcher.h"
 #include "platform/StartupIntegration.h"
 #include "platform/WindowHelpers.h"
+#include "setup/WizardSettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -49,13 +49,13 @@ QTextEdit* PageText(QGroupBox* page, const char* name, const QStringList& lines)
 
 void EndProgram() { QCoreApplication::exit(0); }
 
-TfrmWizard::TfrmWizard(TfrmWizardServices services, QWidget* parent)
+FirstRunWizard::FirstRunWizard(FirstRunWizardServices services, QWidget* parent)
     : BuiltOnFirstShow(parent, Qt::Window), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmWizard"));
     setWindowTitle(QStringLiteral("Quorvel - Primo Avvio"));
 }
 
-void TfrmWizard::BuildWindow() {
+void FirstRunWizard::BuildWindow() {
     BuildPage1();
     BuildPage2();
     BuildPage3();
@@ -64,7 +64,7 @@ void TfrmWizard::BuildWindow() {
     Guarded(services_.errors, [this] { FormCreate(); });
 }
 
-QGroupBox* TfrmWizard::Page(const char* name, const QString& title) {
+QGroupBox* FirstRunWizard::Page(const char* name, const QString& title) {
     auto* page = Named(new QGroupBox(title, this), name);
     BlueTitle(page);
     page->setFixedSize(kPageWidth, kPageHeight);
@@ -80,8 +80,8 @@ QGroupBox* TfrmWizard::Page(const char* name, const QString& title) {
 
 // The page's buttons sit in a row at its bottom, right-aligned in the order
 // added; the first button of page 1, ESCI, goes to the left.
-QPushButton* TfrmWizard::PageButton(QGroupBox* page, const char* name, const QString& text,
-                                    void (TfrmWizard::*handler)()) {
+QPushButton* FirstRunWizard::PageButton(QGroupBox* page, const char* name, const QString& text,
+                                    void (FirstRunWizard::*handler)()) {
     auto* button = Named(new QPushButton(text, page), name);
     button->setFixedSize(75, 25);
     auto* column = static_cast<QVBoxLayout*>(page->layout());
@@ -94,7 +94,7 @@ QPushButton* TfrmWizard::PageButton(QGroupBox* page, const char* name, const QSt
 }
 
 // A caption above its field, added before the page's closing stretch.
-QLineEdit* TfrmWizard::LabelledEdit(QGroupBox* page, const char* labelName, const QString& caption,
+QLineEdit* FirstRunWizard::LabelledEdit(QGroupBox* page, const char* labelName, const QString& caption,
                                     const char* editName, QLabel*& label) {
     auto* edit = Named(new QLineEdit(page), editName);
     label = Named(new QLabel(caption, page), labelName);
@@ -106,7 +106,7 @@ QLineEdit* TfrmWizard::LabelledEdit(QGroupBox* page, const char* labelName, cons
     return edit;
 }
 
-void TfrmWizard::BuildPage1() {
+void FirstRunWizard::BuildPage1() {
     gb1 = Page("gb1", QStringLiteral("PRIMA CONFIGURAZIONE DEL SOFTWARE"));
     RichEdit1 = PageText(
         gb1, "RichEdit1",
@@ -115,20 +115,20 @@ void TfrmWizard::BuildPage1() {
          QStringLiteral("IL TECNICO DELLA SOCIETA VELT PER LA CORRETTA "),
          QStringLiteral("INSTALLAZIONE DEL SOFTWARE. ")});
     static_cast<QVBoxLayout*>(gb1->layout())->insertWidget(0, RichEdit1, 1);
-    btnPrev1 = PageButton(gb1, "btnPrev1", QStringLiteral("ESCI"), &TfrmWizard::btnPrev1Click);
-    btnNext1 = PageButton(gb1, "btnNext1", QStringLiteral("Avanti"), &TfrmWizard::btnNext1Click);
+    btnPrev1 = PageButton(gb1, "btnPrev1", QStringLiteral("ESCI"), &FirstRunWizard::btnPrev1Click);
+    btnNext1 = PageButton(gb1, "btnNext1", QStringLiteral("Avanti"), &FirstRunWizard::btnNext1Click);
 }
 
-void TfrmWizard::BuildPage2() {
+void FirstRunWizard::BuildPage2() {
     gb2 = Page("gb2", QStringLiteral("IDENTIFICAZIONE DEL PC"));
     edtSeriale =
         LabelledEdit(gb2, "Label1", QStringLiteral("Digitare il codice seriale che identifica il dispostivo in uso"),
                      "edtSeriale", Label1);
-    btnPrev2 = PageButton(gb2, "btnPrev2", QStringLiteral("Indietro"), &TfrmWizard::btnPrev2Click);
-    btnNext2 = PageButton(gb2, "btnNext2", QStringLiteral("Avanti"), &TfrmWizard::btnNext2Click);
+    btnPrev2 = PageButton(gb2, "btnPrev2", QStringLiteral("Indietro"), &FirstRunWizard::btnPrev2Click);
+    btnNext2 = PageButton(gb2, "btnNext2", QStringLiteral("Avanti"), &FirstRunWizard::btnNext2Click);
 }
 
-void TfrmWizard::BuildPage3() {
+void FirstRunWizard::BuildPage3() {
     gb3 = Page("gb3", QStringLiteral("REGISTRAZIONE ED INVIO TIMBRATURE"));
     auto* column = static_cast<QVBoxLayout*>(gb3->layout());
     Label2 = Named(new QLabel(QStringLiteral("Modalià"), gb3), "Label2");
@@ -140,11 +140,11 @@ void TfrmWizard::BuildPage3() {
     edtDatabase = LabelledEdit(gb3, "Label3", QStringLiteral("Database di destinazione online"), "edtDatabase", Label3);
     edtFTPDir = LabelledEdit(gb3, "Label4", QStringLiteral("Directory per esportazione FTP"), "edtFTPDir", Label4);
     column->setSpacing(2);
-    btnPrev3 = PageButton(gb3, "btnPrev3", QStringLiteral("Indietro"), &TfrmWizard::btnPrev3Click);
-    btnNext3 = PageButton(gb3, "btnNext3", QStringLiteral("Avanti"), &TfrmWizard::btnNext3Click);
+    btnPrev3 = PageButton(gb3, "btnPrev3", QStringLiteral("Indietro"), &FirstRunWizard::btnPrev3Click);
+    btnNext3 = PageButton(gb3, "btnNext3", QStringLiteral("Avanti"), &FirstRunWizard::btnNext3Click);
 }
 
-void TfrmWizard::BuildPage4() {
+void FirstRunWizard::BuildPage4() {
     gb4 = Page("gb4", QStringLiteral("BADGE VALIDI"));
     auto* column = static_cast<QVBoxLayout*>(gb4->layout());
     chkCheckBadge =
@@ -156,21 +156,21 @@ void TfrmWizard::BuildPage4() {
     column->insertWidget(0, chkCheckBadge, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     column->insertWidget(1, Button5, 0, Qt::AlignLeft);
     connect(Button5, &QPushButton::clicked, this, GuardedSlot(services_.errors, [this] { Button5Click(); }));
-    btnPrev4 = PageButton(gb4, "btnPrev4", QStringLiteral("Indietro"), &TfrmWizard::btnPrev4Click);
-    btnNext4 = PageButton(gb4, "btnNext4", QStringLiteral("Avanti"), &TfrmWizard::btnNext4Click);
+    btnPrev4 = PageButton(gb4, "btnPrev4", QStringLiteral("Indietro"), &FirstRunWizard::btnPrev4Click);
+    btnNext4 = PageButton(gb4, "btnNext4", QStringLiteral("Avanti"), &FirstRunWizard::btnNext4Click);
 }
 
-void TfrmWizard::BuildPage5() {
+void FirstRunWizard::BuildPage5() {
     gb5 = Page("gb5", QStringLiteral("CONFIGURAZIONE COMPLETATA"));
     RichEdit2 = PageText(gb5, "RichEdit2",
                          {QStringLiteral("LA CONFIGURAZIONE È STATA COMPLETATA"), QString(),
                           QStringLiteral("È ORA POSSIBILE UTILIZZARE IL SOFTWARE")});
     static_cast<QVBoxLayout*>(gb5->layout())->insertWidget(0, RichEdit2, 1);
-    btnPrev5 = PageButton(gb5, "btnPrev5", QStringLiteral("Indietro"), &TfrmWizard::btnPrev5Click);
-    btnFine = PageButton(gb5, "btnFine", QStringLiteral("FINE"), &TfrmWizard::btnFineClick);
+    btnPrev5 = PageButton(gb5, "btnPrev5", QStringLiteral("Indietro"), &FirstRunWizard::btnPrev5Click);
+    btnFine = PageButton(gb5, "btnFine", QStringLiteral("FINE"), &FirstRunWizard::btnFineClick);
 }
 
-void TfrmWizard::ShowPage(int n) {
+void FirstRunWizard::ShowPage(int n) {
     for (QGroupBox* page : pages_) page->hide();
     QGroupBox* page = pages_[static_cast<std::size_t>(n - 1)];
     page->show();
@@ -182,23 +182,23 @@ void TfrmWizard::ShowPage(int n) {
     first[n - 1]->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmWizard::showEvent(QShowEvent* event) {
+void FirstRunWizard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Only becoming visible from hidden starts again, not a restore after minimising.
     if (!event->spontaneous()) Guarded(services_.errors, [this] { FormShow(); });
 }
 
-void TfrmWizard::closeEvent(QCloseEvent* event) {
+void FirstRunWizard::closeEvent(QCloseEvent* event) {
     event->accept();
     Guarded(services_.errors, [this] { FormClose(); });
 }
 
-void TfrmWizard::FormCreate() {
+void FirstRunWizard::FormCreate() {
     PlaceWindow(this);
     for (QGroupBox* page : pages_) page->hide();
 }
 
-void TfrmWizard::FormShow() {
+void FirstRunWizard::FormShow() {
     for (std::size_t i = 0; i < pages_.size(); ++i) pages_[i]->move(kBorder, i < 2 ? kBorder : 0);
     ShowPage(1);
 
@@ -221,22 +221,22 @@ void TfrmWizard::FormShow() {
     finish();
 }
 
-void TfrmWizard::HideMainWindow() {
+void FirstRunWizard::HideMainWindow() {
     if (services_.mainWindow) services_.mainWindow->hide();
 }
 
-void TfrmWizard::FormClose() { services_.endProgram(); }
+void FirstRunWizard::FormClose() { services_.endProgram(); }
 
-void TfrmWizard::btnPrev1Click() { services_.endProgram(); }
+void FirstRunWizard::btnPrev1Click() { services_.endProgram(); }
 
-void TfrmWizard::Button5Click() {
+void FirstRunWizard::Button5Click() {
     if (!badges_) return;
     badges_->show();
     badges_->raise();
     badges_->activateWindow();
 }
 
-WizardAnswers TfrmWizard::Answers() const {
+WizardAnswers FirstRunWizard::Answers() const {
     WizardAnswers answers;
     answers.Seriale = ToCp1252(edtSeriale->text());
     answers.Modalita = cmbModalita->currentIndex();
@@ -246,7 +246,7 @@ WizardAnswers TfrmWizard::Answers() const {
     return answers;
 }
 
-void TfrmWizard::ShowAnswers(const WizardAnswers& answers) {
+void FirstRunWizard::ShowAnswers(const WizardAnswers& answers) {
     edtSeriale->setText(FromCp1252(answers.Seriale));
     // A stored mode outside the list selects none.
     SelectItem(cmbModalita, answers.Modalita);
@@ -255,7 +255,7 @@ void TfrmWizard::ShowAnswers(const WizardAnswers& answers) {
     edtFTPDir->setText(FromCp1252(answers.Dir));
 }
 
-void TfrmWizard::btnFineClick() {
+void FirstRunWizard::btnFineClick() {
     const WizardAnswers answers = Answers();
     // As the settings window's SALVA: a value that would not read back as
     // written is refused, and nothing is written.

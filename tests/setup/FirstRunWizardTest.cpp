@@ -1,5 +1,5 @@
 // The first-run wizard driven through its real widgets, offscreen.
-#include "config/untWizard.h"
+#include "setup/FirstRunWizard.h"
 
 #include "StoredSettings.h"
 #include "WindowFixture.h"
@@ -17,13 +17,13 @@
 
 #include <memory>
 
-class untWizardTest : public QObject, WindowFixture {
+class FirstRunWizardTest : public QObject, WindowFixture {
     Q_OBJECT
 
     GlobalVar g;
     int ends = 0;
     std::unique_ptr<QWidget> mainWindow, badges;
-    std::unique_ptr<TfrmWizard> form;
+    std::unique_ptr<FirstRunWizard> form;
 
     // Settings as the main window leaves them at a first start, then changed;
     // the main window shown, then the wizard as the main window shows it.
@@ -34,9 +34,9 @@ class untWizardTest : public QObject, WindowFixture {
         startup.applied.clear();
         mainWindow = std::make_unique<QWidget>();
         badges = std::make_unique<QWidget>();
-        TfrmWizardServices services{*dialogs, *errors, startup, g, mainWindow.get()};
+        FirstRunWizardServices services{*dialogs, *errors, startup, g, mainWindow.get()};
         services.endProgram = [this] { ++ends; };
-        form = std::make_unique<TfrmWizard>(services);
+        form = std::make_unique<FirstRunWizard>(services);
         form->SetBadgeWindow(badges.get());
         mainWindow->show();
         form->show();
@@ -244,5 +244,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(untWizardTest)
-#include "untWizardTest.moc"
+QTEST_MAIN(FirstRunWizardTest)
+#include "FirstRunWizardTest.moc"

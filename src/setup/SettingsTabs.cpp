@@ -1,10 +1,11 @@
 // The settings window's tabs: for each, the controls (Build), their filling
 // from GlobalVar (Load) and what SALVA takes from them (Save).
+#include "setup/SettingsTabs.h"
+
 #include "common/QtText.h"
 #include "config/GlobalVar.h"
-#include "config/SetCon.h"
-#include "config/SettingsForm.h"
 #include "platform/WindowHelpers.h"
+#include "setup/SettingsForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,7 +103,7 @@ QString Text(const std::string& value) { return FromCp1252(value); }
 
 }  // namespace
 
-QWidget* TfrmImpCon::BuildGenerale() {
+QWidget* SettingsTabs::BuildGenerale() {
     tabGenerale = Named(new QWidget, "tabGenerale");
     auto* column = new QVBoxLayout(tabGenerale);
 
@@ -139,12 +140,10 @@ QWidget* TfrmImpCon::BuildGenerale() {
         column->addWidget(control);
     column->addStretch();
 
-    OnClick(BitBtn1, &TfrmImpCon::BitBtn1Click);
-    OnClick(btnEnabledWizard, &TfrmImpCon::btnEnabledWizardClick);
     return tabGenerale;
 }
 
-QWidget* TfrmImpCon::BuildFile() {
+QWidget* SettingsTabs::BuildFile(QStyle* style) {
     tabFile = Named(new QWidget, "tabFile");
     auto* column = new QVBoxLayout(tabFile);
     // One group per folder: caption, folder, open and default buttons.
@@ -155,7 +154,7 @@ QWidget* TfrmImpCon::BuildFile() {
         auto* grid = new QGridLayout(box);
         edit = Edit(box, editName);
         open = Named(new QPushButton(box), openName);
-        open->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+        open->setIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
         byDefault = Named(new QPushButton(QStringLiteral("Imposta Predefinita"), box), defaultName);
         grid->addWidget(Label(box, labelName, caption), 0, 0, 1, 3);
         grid->addWidget(edit, 1, 0);
@@ -175,16 +174,10 @@ QWidget* TfrmImpCon::BuildFile() {
                             edtDirBadge, BitBtn6, BitBtn7);
     column->addStretch();
 
-    OnClick(BitBtn3, &TfrmImpCon::BitBtn3Click);
-    OnClick(BitBtn2, &TfrmImpCon::BitBtn2Click);
-    OnClick(BitBtn6, &TfrmImpCon::BitBtn6Click);
-    OnClick(BitBtn4, &TfrmImpCon::BitBtn4Click);
-    OnClick(BitBtn5, &TfrmImpCon::BitBtn5Click);
-    OnClick(BitBtn7, &TfrmImpCon::BitBtn7Click);
     return tabFile;
 }
 
-QWidget* TfrmImpCon::BuildTimbro() {
+QWidget* SettingsTabs::BuildTimbro() {
     tabTimbro = Named(new QWidget, "tabTimbro");
     auto* column = new QVBoxLayout(tabTimbro);
 
@@ -225,7 +218,7 @@ QWidget* TfrmImpCon::BuildTimbro() {
     return tabTimbro;
 }
 
-QWidget* TfrmImpCon::BuildHttp() {
+QWidget* SettingsTabs::BuildHttp() {
     tabHttp = Named(new QWidget, "tabHttp");
     auto* column = new QVBoxLayout(tabHttp);
     GroupBox2 = Group(tabHttp, "GroupBox2", QStringLiteral("SERVER"));
@@ -255,11 +248,10 @@ QWidget* TfrmImpCon::BuildHttp() {
     grid->addWidget(Memo1, 7, 0, 1, 3);
     column->addWidget(GroupBox2);
 
-    OnClick(Button8, &TfrmImpCon::Button8Click);
     return tabHttp;
 }
 
-QWidget* TfrmImpCon::BuildFTP() {
+QWidget* SettingsTabs::BuildFTP() {
     tabFTP = Named(new QWidget, "tabFTP");
     auto* column = new QVBoxLayout(tabFTP);
     chkExportFTP =
@@ -296,11 +288,10 @@ QWidget* TfrmImpCon::BuildFTP() {
     column->addWidget(chkExportFTP);
     column->addWidget(CONNESSIONE);
     column->addStretch();
-    OnClick(btn_test, &TfrmImpCon::btn_testClick);
     return tabFTP;
 }
 
-QWidget* TfrmImpCon::BuildTask() {
+QWidget* SettingsTabs::BuildTask() {
     tabTask = Named(new QWidget, "tabTask");
     auto* column = new QVBoxLayout(tabTask);
     GroupBox10 = Group(tabTask, "GroupBox10", QStringLiteral("INVIO TIMBRATURE - FTP"));
@@ -322,14 +313,14 @@ QWidget* TfrmImpCon::BuildTask() {
 
 // chkAutorun is not filled from GlobalVar: FormCreate ticks it when the
 // start-with-session entry exists.
-void TfrmImpCon::LoadGenerale(const ::GlobalVar& g) {
+void SettingsTabs::LoadGenerale(const GlobalVar& g) {
     edtAzCod->setText(Text(g.Seriale));
     SelectItem(cmbGetTime, g.OrigineTime);
     edtDateTimeHost->setText(Text(g.OrigineTimeServer));
     chk_inittest->setChecked(g.InitTest);
 }
 
-void TfrmImpCon::LoadTimbro(const ::GlobalVar& g) {
+void SettingsTabs::LoadTimbro(const GlobalVar& g) {
     SelectItem(cmbModalita, g.Modalita);
     SelectItem(cmbConnessione, g.ConnessioneOnline);
     edtRecord->setText(Text(g.Record));
@@ -338,19 +329,19 @@ void TfrmImpCon::LoadTimbro(const ::GlobalVar& g) {
     chkCheckBadge->setChecked(g.CheckBadge);
 }
 
-void TfrmImpCon::LoadFile(const ::GlobalVar& g) {
+void SettingsTabs::LoadFile(const GlobalVar& g) {
     edtDirIni->setText(Text(g.DirIni));
     edtDirTrsn->setText(Text(g.DirTrsn));
     edtDirBadge->setText(Text(g.DirBadge));
 }
 
-void TfrmImpCon::LoadHttp(const ::GlobalVar& g) {
+void SettingsTabs::LoadHttp(const GlobalVar& g) {
     edtHttpMaster->setText(Text(g.Master));
     edtHttpOnline->setText(Text(g.OnlineMessage));
     edtDatabase->setText(Text(g.Database));
 }
 
-void TfrmImpCon::LoadFTP(const ::GlobalVar& g) {
+void SettingsTabs::LoadFTP(const GlobalVar& g) {
     chkExportFTP->setChecked(g.ExportFTP);
     edtConHost->setText(Text(g.Host));
     edtConPort->setText(QString::number(g.Port));
@@ -361,22 +352,22 @@ void TfrmImpCon::LoadFTP(const ::GlobalVar& g) {
     edtFile->setText(Text(g.Dir));
 }
 
-void TfrmImpCon::LoadTask(const ::GlobalVar& g) { chkTaskSendTrsn->setChecked(g.SendTrsn); }
+void SettingsTabs::LoadTask(const GlobalVar& g) { chkTaskSendTrsn->setChecked(g.SendTrsn); }
 
-void TfrmImpCon::SaveGenerale(SettingsForm& form) const {
+void SettingsTabs::SaveGenerale(SettingsForm& form) const {
     form.Seriale = Text(edtAzCod);
     form.OrigineTime = ItemIndex(cmbGetTime);
     form.OrigineTimeServer = Text(edtDateTimeHost);
     form.AutoRun = chkAutorun->isChecked();
 }
 
-void TfrmImpCon::SaveFile(SettingsForm& form) const {
+void SettingsTabs::SaveFile(SettingsForm& form) const {
     form.DirIni = Text(edtDirIni);
     form.DirTrsn = Text(edtDirTrsn);
     form.DirBadge = Text(edtDirBadge);
 }
 
-void TfrmImpCon::SaveTimbro(SettingsForm& form) const {
+void SettingsTabs::SaveTimbro(SettingsForm& form) const {
     form.Modalita = ItemIndex(cmbModalita);
     form.ConnessioneOnline = ItemIndex(cmbConnessione);
     form.Record = Text(edtRecord);
@@ -385,13 +376,13 @@ void TfrmImpCon::SaveTimbro(SettingsForm& form) const {
     form.CheckBadge = chkCheckBadge->isChecked();
 }
 
-void TfrmImpCon::SaveHttp(SettingsForm& form) const {
+void SettingsTabs::SaveHttp(SettingsForm& form) const {
     form.Master = Text(edtHttpMaster);
     form.OnlineMessage = Text(edtHttpOnline);
     form.Database = Text(edtDatabase);
 }
 
-void TfrmImpCon::SaveFTP(SettingsForm& form) const {
+void SettingsTabs::SaveFTP(SettingsForm& form) const {
     form.ExportFTP = chkExportFTP->isChecked();
     form.Host = Text(edtConHost);
     form.Port = Text(edtConPort);
@@ -402,4 +393,22 @@ void TfrmImpCon::SaveFTP(SettingsForm& form) const {
     form.Dir = Text(edtFile);
 }
 
-void TfrmImpCon::SaveTask(SettingsForm& form) const { form.SendTrsn = chkTaskSendTrsn->isChecked(); }
+void SettingsTabs::SaveTask(SettingsForm& form) const { form.SendTrsn = chkTaskSendTrsn->isChecked(); }
+
+void SettingsTabs::LoadTabs(const GlobalVar& g) {
+    LoadGenerale(g);
+    LoadTimbro(g);
+    LoadFile(g);
+    LoadHttp(g);
+    LoadFTP(g);
+    LoadTask(g);
+}
+
+void SettingsTabs::SaveTabs(SettingsForm& form) const {
+    SaveGenerale(form);
+    SaveFile(form);
+    SaveTimbro(form);
+    SaveHttp(form);
+    SaveFTP(form);
+    SaveTask(form);
+}

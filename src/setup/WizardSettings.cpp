@@ -1,4 +1,4 @@
-#include "config/WizardSettings.h"
+#include "setup/WizardSettings.h"
 
 #include "config/GlobalVar.h"
 #include "config/ScrambledIni.h"

@@ -29,7 +29,7 @@ class QTextEdit;
 void EndProgram();
 
 // What the wizard works with; every reference must outlive it.
-struct TfrmWizardServices {
+struct FirstRunWizardServices {
     Dialogs& dialogs;
     ErrorDispatcher& errors;
     StartupIntegration& startup;
@@ -38,12 +38,12 @@ struct TfrmWizardServices {
     std::function<void()> endProgram = EndProgram;
 };
 
-class TfrmWizard : public BuiltOnFirstShow<QWidget> {
+class FirstRunWizard : public BuiltOnFirstShow<QWidget> {
     Q_OBJECT
 public:
     // Creates the window hidden; its pages are built, and FormCreate run,
     // before it is first shown (EnsureBuilt).
-    explicit TfrmWizard(TfrmWizardServices services, QWidget* parent = nullptr);
+    explicit FirstRunWizard(FirstRunWizardServices services, QWidget* parent = nullptr);
 
     // The badge list window that "Imposta i badge validi" opens.
     void SetBadgeWindow(QWidget* badges) { badges_ = badges; }
@@ -88,7 +88,7 @@ protected:
 
 private:
     QGroupBox* Page(const char* name, const QString& title);
-    QPushButton* PageButton(QGroupBox* page, const char* name, const QString& text, void (TfrmWizard::*handler)());
+    QPushButton* PageButton(QGroupBox* page, const char* name, const QString& text, void (FirstRunWizard::*handler)());
     QLineEdit* LabelledEdit(QGroupBox* page, const char* labelName, const QString& caption, const char* editName,
                             QLabel*& label);
     void BuildPage1();
@@ -119,7 +119,7 @@ private:
     void btnFineClick();
     // cmbModalitaChange changes nothing else on the page.
 
-    TfrmWizardServices services_;
+    FirstRunWizardServices services_;
     QWidget* badges_ = nullptr;
     std::array<QGroupBox*, 5> pages_{};
 };
