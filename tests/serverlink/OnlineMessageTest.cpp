@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FakeSysfs.h"
 #include "Hermetic.h"
 #include "LocalHttpServer.h"
 #include "config/GlobalVar.h"
 #include "serverlink/OnlineMessage.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -56,8 +53,7 @@ TEST(OnlineMessageUrl, IsMasterSlashTemplate) {
     GlobalVar g;
     g.OnlineMessage = "m.php?mac=$mac$&id=$id$";
     g.Seriale = "000123";
-    const std::string noAdapters = std::string(std::getenv("TMPDIR")) + "/no-adapters";
-    fs::create_directories(noAdapters);
+    const std::string noAdapters = MakeSysfs({});
     g.Master = "http://server";
     EXPECT_EQ(OnlineMessageUrl(g, "x", noAdapters), "http://server/m.php?mac=mac%20not%20found&id=000123");
     g.Master = "http://server/";  // a trailing "/" is kept, giving "//"
