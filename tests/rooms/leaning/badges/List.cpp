@@ -1,0 +1,2 @@
+#include "badges/List.h"
+#include "punchfiles/File.h"

@@ -1,0 +1,2 @@
+#include "common/Text.h"
+#include "setup/Form.h"

@@ -1,0 +1,2 @@
+#include "serverlink/Reply.h"
+#include <string>
