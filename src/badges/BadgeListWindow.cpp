@@ -208,7 +208,9 @@ void BadgeListWindow::LoadStrGrid() {
     if (!loaded) Show(kBadgeFileError);
 }
 
-int BadgeListWindow::CurrentRow() const { return strGrid->currentIndex().isValid() ? strGrid->currentIndex().row() : 0; }
+int BadgeListWindow::CurrentRow() const {
+    return strGrid->currentIndex().isValid() ? strGrid->currentIndex().row() : 0;
+}
 
 void BadgeListWindow::SelectRow(int row, bool click) {
     row = std::clamp(row, 0, model_->rowCount() - 1);

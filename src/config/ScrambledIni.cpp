@@ -54,8 +54,7 @@ void ScrambledIni::SetKey(std::uint16_t key) {
     decode_ = UnscrambleString;
 }
 
-std::string ScrambledIni::ReadString(const std::string& section, const std::string& key,
-                                     const std::string& def) const {
+std::string ScrambledIni::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
     const std::string found = IniFile::ReadString(section, key, encode_ ? encode_(def, key_) : def);
     return decode_ ? decode_(found, key_) : found;
 }

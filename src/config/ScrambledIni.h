@@ -13,7 +13,7 @@
 
 // The scrambler's three fixed constants. Changing any of them makes every
 // existing setup.ini unreadable.
-inline constexpr std::uint16_t kSettingsFileKey = 0x5A3C;  // the key every setup.ini user passes to SetKey
+inline constexpr std::uint16_t kSettingsFileKey = 0x5A3C;     // the key every setup.ini user passes to SetKey
 inline constexpr std::uint16_t kScrambleMultiplier = 0x6F1D;  // odd
 inline constexpr std::uint16_t kScrambleAddend = 0x3B29;
 

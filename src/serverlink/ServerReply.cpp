@@ -34,7 +34,8 @@ std::string GetReplyValue(const std::vector<std::string>& lines, std::string_vie
     std::string result;
     for (const std::string& line : lines) {
         const std::size_t eq = line.find('=');
-        const std::string_view lineKey = eq == std::string::npos ? std::string_view{} : std::string_view(line).substr(0, eq);
+        const std::string_view lineKey =
+            eq == std::string::npos ? std::string_view{} : std::string_view(line).substr(0, eq);
         if (lineKey == key) result += eq == std::string::npos ? line : line.substr(eq + 1);
     }
     return result;

@@ -81,7 +81,7 @@ QGroupBox* FirstRunWizard::Page(const char* name, const QString& title) {
 // The page's buttons sit in a row at its bottom, right-aligned in the order
 // added; the first button of page 1, ESCI, goes to the left.
 QPushButton* FirstRunWizard::PageButton(QGroupBox* page, const char* name, const QString& text,
-                                    void (FirstRunWizard::*handler)()) {
+                                        void (FirstRunWizard::*handler)()) {
     auto* button = Named(new QPushButton(text, page), name);
     button->setFixedSize(75, 25);
     auto* column = static_cast<QVBoxLayout*>(page->layout());
@@ -95,7 +95,7 @@ QPushButton* FirstRunWizard::PageButton(QGroupBox* page, const char* name, const
 
 // A caption above its field, added before the page's closing stretch.
 QLineEdit* FirstRunWizard::LabelledEdit(QGroupBox* page, const char* labelName, const QString& caption,
-                                    const char* editName, QLabel*& label) {
+                                        const char* editName, QLabel*& label) {
     auto* edit = Named(new QLineEdit(page), editName);
     label = Named(new QLabel(caption, page), labelName);
     label->setBuddy(edit);

@@ -60,7 +60,6 @@ constexpr std::size_t kInitTestAfter = 5;
 
 std::string ReadInitTest(const ScrambledIni& ini) { return ini.ReadString("Generale", "init_test", "false"); }
 
-
 }  // namespace
 
 std::string SettingsFormTarget(const SettingsForm& form) { return SetupIniIn(form.DirIni); }

@@ -18,12 +18,12 @@
 #include "serverlink/HttpClient.h"
 #include "setup/FirstRunWizard.h"
 #include "setup/SettingsWindow.h"
+#include "terminal/AboutWindow.h"
 #include "terminal/BadgeLookup.h"
+#include "terminal/MainWindow.h"
+#include "terminal/PunchOutcomeWindow.h"
 #include "terminal/StartWithoutWindow.h"
 #include "terminal/WindowPart.h"
-#include "terminal/frmEsitoTimbro.h"
-#include "terminal/untAboutpas.h"
-#include "terminal/untMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -64,25 +64,26 @@ extern "C" __attribute__((visibility("default"))) int QuorvelStartWithWindows(co
 
     // Each window is created once, in this order, and lives until the end.
     DesktopFileManager files;
-    TForm1 Form1({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs), kSysClassNet,
-                  &files});
-    FirstRunWizard frmWizard({dialogs, errors, startup, Form1.GlobalVar, &Form1});
-    Form1.SetWizard(&frmWizard);
-    SettingsWindow frmImpCon({dialogs, errors, network, http, startup, *installation, Form1.GlobalVar,
-                          [&Form1] { Form1.LoadGlobalVar(); }, &Form1});
-    Form1.SetSettingsWindow(&frmImpCon);
-    TForm4 Form4;
-    Form1.SetOutcomeWindow(&Form4);
-    BadgeListWindow frmBadge({dialogs, errors, Form1.GlobalVar, &Form1, &frmWizard});
-    Form1.SetBadgeWindow(&frmBadge);
-    frmWizard.SetBadgeWindow(&frmBadge);
-    ExportWindow frmExport({dialogs, errors, files, Form1.GlobalVar, &Form1});  // installs the error handler
-    Form1.SetExportWindow(&frmExport);
-    TfrmAbout frmAbout(*installation, errors, &Form1);
-    Form1.SetAboutWindow(&frmAbout);
+    MainWindow mainWindow({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs),
+                           kSysClassNet, &files});
+    FirstRunWizard wizard({dialogs, errors, startup, mainWindow.GlobalVar, &mainWindow});
+    mainWindow.SetWizard(&wizard);
+    SettingsWindow settingsWindow({dialogs, errors, network, http, startup, *installation, mainWindow.GlobalVar,
+                                   [&mainWindow] { mainWindow.LoadGlobalVar(); }, &mainWindow});
+    mainWindow.SetSettingsWindow(&settingsWindow);
+    PunchOutcomeWindow outcomeWindow;
+    mainWindow.SetOutcomeWindow(&outcomeWindow);
+    BadgeListWindow badgeWindow({dialogs, errors, mainWindow.GlobalVar, &mainWindow, &wizard});
+    mainWindow.SetBadgeWindow(&badgeWindow);
+    wizard.SetBadgeWindow(&badgeWindow);
+    // The export window installs the error handler.
+    ExportWindow exportWindow({dialogs, errors, files, mainWindow.GlobalVar, &mainWindow});
+    mainWindow.SetExportWindow(&exportWindow);
+    AboutWindow aboutWindow(*installation, errors, &mainWindow);
+    mainWindow.SetAboutWindow(&aboutWindow);
 
-    EndProgramWithWindow(Form1);
-    Form1.show();
+    EndProgramWithWindow(mainWindow);
+    mainWindow.show();
     const int status = app.exec();
     // A start right after this one opens its terminal; shutting down (a
     // crontab update still running, say) no longer holds it back.

@@ -35,7 +35,8 @@ class BadgeListWindowTest : public QObject, WindowFixture {
         if (list) WriteFileBytes(g.PathBadge, list);
         mainWindow = std::make_unique<QWidget>();
         wizard = std::make_unique<QWidget>();
-        form = std::make_unique<BadgeListWindow>(BadgeListWindowServices{*dialogs, *errors, g, mainWindow.get(), wizard.get()});
+        form = std::make_unique<BadgeListWindow>(
+            BadgeListWindowServices{*dialogs, *errors, g, mainWindow.get(), wizard.get()});
     }
     void Open(const char* list) {
         Create(list);

@@ -22,7 +22,8 @@ TEST(GetMacAddress, Table) {
          {{"a", "10", "02:00:00:00:00:0a"}, {"z", "9", "02:00:00:00:00:09"}, {"m", "11", "02:00:00:00:00:0b"}},
          "02-00-00-00-00-09"},
         {"loopback by type or flag passed over",
-         {{"x", "2", "02:00:00:00:00:02", "772"}, {"y", "3", "02:00:00:00:00:03", "1", "0x9"},
+         {{"x", "2", "02:00:00:00:00:02", "772"},
+          {"y", "3", "02:00:00:00:00:03", "1", "0x9"},
           {"eth0", "4", "02:00:00:00:00:04"}},
          "02-00-00-00-00-04"},
         {"zero, empty and 20-byte addresses passed over",
@@ -32,8 +33,10 @@ TEST(GetMacAddress, Table) {
           {"eth0", "5", "02:00:00:00:00:05"}},
          "02-00-00-00-00-05"},
         {"unreadable entries passed over",
-         {{"noaddr", "2", std::nullopt}, {"noindex", std::nullopt, "02:00:00:00:00:01"},
-          {"badindex", "two", "02:00:00:00:00:01"}, {"badaddr", "3", "02-00-00-00-00-03"},
+         {{"noaddr", "2", std::nullopt},
+          {"noindex", std::nullopt, "02:00:00:00:00:01"},
+          {"badindex", "two", "02:00:00:00:00:01"},
+          {"badaddr", "3", "02-00-00-00-00-03"},
           {"eth0", "4", "02:00:00:00:00:04"}},
          "02-00-00-00-00-04"},
         // Real adapters with a permanent address come first, whatever their ifindex.
@@ -59,7 +62,8 @@ TEST(GetMacAddress, Table) {
          {{"wlan0", "3", "5a:00:00:00:00:03", "1", "0x1003", true, "1"},
           {"ifb0", "2", "0a:72:4c:91:3a:32", "1", "0x1003", false, "1"}},
          "0A-72-4C-91-3A-32"},
-        {"nothing readable", {{"noaddr", "2", std::nullopt}, {"noindex", std::nullopt, "02:00:00:00:00:01"}},
+        {"nothing readable",
+         {{"noaddr", "2", std::nullopt}, {"noindex", std::nullopt, "02:00:00:00:00:01"}},
          "mac not found"},
     };
     for (const Case& c : cases) {

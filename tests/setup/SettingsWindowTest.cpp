@@ -60,17 +60,17 @@ class SettingsWindowTest : public QObject, WindowFixture {
         startup.applied.clear();
         mainWindow = std::make_unique<QWidget>();
         SettingsWindowServices services{*dialogs,
-                                    *errors,
-                                    network,
-                                    http,
-                                    startup,
-                                    installation,
-                                    g,
-                                    [this] {
-                                        ++reloads;
-                                        LoadGlobalVar(g, installation);
-                                    },
-                                    mainWindow.get()};
+                                        *errors,
+                                        network,
+                                        http,
+                                        startup,
+                                        installation,
+                                        g,
+                                        [this] {
+                                            ++reloads;
+                                            LoadGlobalVar(g, installation);
+                                        },
+                                        mainWindow.get()};
         services.openFolder = [this](const QString& folder) { opened << folder; };
         form = std::make_unique<SettingsWindow>(services);
         form->show();

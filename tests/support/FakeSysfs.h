@@ -15,7 +15,7 @@ struct FakeInterface {
     std::optional<std::string> address;
     std::string type = "1";
     std::string flags = "0x1003";
-    bool device = false;                    // a real adapter: has a "device" link
+    bool device = false;                                   // a real adapter: has a "device" link
     std::optional<std::string> assignType = std::nullopt;  // addr_assign_type, 0 = permanent
 };
 

@@ -9,8 +9,8 @@
 #include "serverlink/HttpClient.h"
 #include "setup/FirstRunWizard.h"
 #include "setup/SettingsWindow.h"
-#include "terminal/frmEsitoTimbro.h"
-#include "terminal/untMain.h"
+#include "terminal/MainWindow.h"
+#include "terminal/PunchOutcomeWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,43 +31,44 @@ class FirstRunTest : public QObject, WindowFixture {
     std::unique_ptr<LocalHttpServer> server;
     int ends = 0;
     // In the order main() creates them.
-    std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<FirstRunWizard> frmWizard;
-    std::unique_ptr<SettingsWindow> frmImpCon;
-    std::unique_ptr<TForm4> Form4;
-    std::unique_ptr<BadgeListWindow> frmBadge;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<FirstRunWizard> wizardWindow;
+    std::unique_ptr<SettingsWindow> settingsWindow;
+    std::unique_ptr<PunchOutcomeWindow> outcomeWindow;
+    std::unique_ptr<BadgeListWindow> badgeWindow;
 
     // Creates and wires the windows as main() does, then shows the main window.
     void StartProgram() {
-        TForm1Services services{clock, *dialogs, *errors,      network,
-                                http,  startup,  installation, BadgeFileLookup(*dialogs)};
+        MainWindowServices services{clock, *dialogs, *errors,      network,
+                                    http,  startup,  installation, BadgeFileLookup(*dialogs)};
         services.sysfsRoot = env->tmp() + "/no-adapters";
-        Form1 = std::make_unique<TForm1>(services);
-        FirstRunWizardServices wizard{*dialogs, *errors, startup, Form1->GlobalVar, Form1.get()};
+        mainWindow = std::make_unique<MainWindow>(services);
+        FirstRunWizardServices wizard{*dialogs, *errors, startup, mainWindow->GlobalVar, mainWindow.get()};
         wizard.endProgram = [this] { ++ends; };
-        frmWizard = std::make_unique<FirstRunWizard>(wizard);
-        Form1->SetWizard(frmWizard.get());
-        TForm1* main = Form1.get();
-        frmImpCon =
-            std::make_unique<SettingsWindow>(SettingsWindowServices{*dialogs, *errors, network, http, startup, installation,
-                                                            Form1->GlobalVar, [main] { main->LoadGlobalVar(); }, main});
-        Form1->SetSettingsWindow(frmImpCon.get());
-        Form4 = std::make_unique<TForm4>();
-        Form1->SetOutcomeWindow(Form4.get());
-        frmBadge = std::make_unique<BadgeListWindow>(
-            BadgeListWindowServices{*dialogs, *errors, Form1->GlobalVar, Form1.get(), frmWizard.get()});
-        Form1->SetBadgeWindow(frmBadge.get());
-        frmWizard->SetBadgeWindow(frmBadge.get());
-        Form1->show();
-        QTRY_VERIFY(!Form1->FormShowPending() && !network.Busy());  // the showing's work runs after the first paint
+        wizardWindow = std::make_unique<FirstRunWizard>(wizard);
+        mainWindow->SetWizard(wizardWindow.get());
+        MainWindow* main = mainWindow.get();
+        settingsWindow = std::make_unique<SettingsWindow>(
+            SettingsWindowServices{*dialogs, *errors, network, http, startup, installation, mainWindow->GlobalVar,
+                                   [main] { main->LoadGlobalVar(); }, main});
+        mainWindow->SetSettingsWindow(settingsWindow.get());
+        outcomeWindow = std::make_unique<PunchOutcomeWindow>();
+        mainWindow->SetOutcomeWindow(outcomeWindow.get());
+        badgeWindow = std::make_unique<BadgeListWindow>(
+            BadgeListWindowServices{*dialogs, *errors, mainWindow->GlobalVar, mainWindow.get(), wizardWindow.get()});
+        mainWindow->SetBadgeWindow(badgeWindow.get());
+        wizardWindow->SetBadgeWindow(badgeWindow.get());
+        mainWindow->show();
+        QTRY_VERIFY(!mainWindow->FormShowPending() &&
+                    !network.Busy());  // the showing's work runs after the first paint
         QCoreApplication::processEvents();
     }
 
     // Whether a badge typed into the main window enables both punch buttons.
     bool Enables(const QString& badge) {
-        Type(Form1.get(), "edtCodDip", badge);
-        const bool in = Find<QPushButton>(Form1.get(), "btnEntra")->isEnabled();
-        const bool out = Find<QPushButton>(Form1.get(), "btnEsce")->isEnabled();
+        Type(mainWindow.get(), "edtCodDip", badge);
+        const bool in = Find<QPushButton>(mainWindow.get(), "btnEntra")->isEnabled();
+        const bool out = Find<QPushButton>(mainWindow.get(), "btnEsce")->isEnabled();
         if (in != out) qFatal("the punch buttons disagree for %s", qPrintable(badge));
         return in;
     }
@@ -87,11 +88,11 @@ private slots:
         installation.HttpHost = server->Url("").substr(std::string("http://").size());
     }
     void cleanup() {
-        frmBadge.reset();
-        Form4.reset();
-        frmImpCon.reset();
-        frmWizard.reset();
-        Form1.reset();
+        badgeWindow.reset();
+        outcomeWindow.reset();
+        settingsWindow.reset();
+        wizardWindow.reset();
+        mainWindow.reset();
         server.reset();
         TearDownWindows();
     }
@@ -104,9 +105,9 @@ private slots:
     void freshAccountGoesThroughTheWizardToAWorkingTerminal() {
         QFETCH(bool, checkBadge);
         StartProgram();
-        FirstRunWizard* wizard = frmWizard.get();
+        FirstRunWizard* wizard = wizardWindow.get();
         QVERIFY(wizard->isVisible());
-        QVERIFY(!Form1->isVisible());
+        QVERIFY(!mainWindow->isVisible());
         QVERIFY(Find<QGroupBox>(wizard, "gb1")->isVisible());
         QCOMPARE(Find<QComboBox>(wizard, "cmbModalita")->currentText(), QString("Semionline"));
 
@@ -114,29 +115,29 @@ private slots:
         Type(wizard, "edtSeriale", "PC1");  // on page 2, hidden now: kept all the same
         // The badge list opens without a password and lies over the wizard.
         Click(wizard, "Button5");
-        QVERIFY(frmBadge->isVisible());
-        Type(frmBadge.get(), "edtDipCod", "4711");
-        Type(frmBadge.get(), "edtDipLastN", "rossi");
-        Click(frmBadge.get(), "btnInsertDip");
-        frmBadge->close();
+        QVERIFY(badgeWindow->isVisible());
+        Type(badgeWindow.get(), "edtDipCod", "4711");
+        Type(badgeWindow.get(), "edtDipLastN", "rossi");
+        Click(badgeWindow.get(), "btnInsertDip");
+        badgeWindow->close();
         QVERIFY(wizard->isVisible());
         QVERIFY(Find<QGroupBox>(wizard, "gb4")->isVisible());
-        QVERIFY(!Form1->isVisible());
+        QVERIFY(!mainWindow->isVisible());
 
         if (!checkBadge) QTest::mouseClick(Find<QCheckBox>(wizard, "chkCheckBadge"), Qt::LeftButton);
         Click(wizard, "btnNext4");
         Click(wizard, "btnFine");
-        QTRY_VERIFY(!Form1->FormShowPending() && !network.Busy());
+        QTRY_VERIFY(!mainWindow->FormShowPending() && !network.Busy());
         QCoreApplication::processEvents();
         QVERIFY(!wizard->isVisible());
-        QVERIFY(Form1->isVisible());
-        QVERIFY(!Form1->GlobalVar.PrimoAvvio);
-        QCOMPARE(Form1->GlobalVar.Seriale, std::string("PC1"));
-        QCOMPARE(Form1->GlobalVar.CheckBadge, checkBadge);
+        QVERIFY(mainWindow->isVisible());
+        QVERIFY(!mainWindow->GlobalVar.PrimoAvvio);
+        QCOMPARE(mainWindow->GlobalVar.Seriale, std::string("PC1"));
+        QCOMPARE(mainWindow->GlobalVar.CheckBadge, checkBadge);
 
         // Operational: the punch buttons are there, not the warning.
-        QVERIFY(Find<QPushButton>(Form1.get(), "btnEntra")->isVisibleTo(Form1.get()));
-        QVERIFY(!Find<QLabel>(Form1.get(), "lbl_report")->isVisibleTo(Form1.get()));
+        QVERIFY(Find<QPushButton>(mainWindow.get(), "btnEntra")->isVisibleTo(mainWindow.get()));
+        QVERIFY(!Find<QLabel>(mainWindow.get(), "lbl_report")->isVisibleTo(mainWindow.get()));
         QVERIFY(Enables("4711"));
         QCOMPARE(Enables("4712"), !checkBadge);
         QCOMPARE(Messages(), QStringList{"BADGE 4711 INSERITO"});
@@ -154,30 +155,30 @@ private slots:
             WriteFileBytes(g.PathBadge, "42;BIANCHI;ANNA\r\r\n");
         }
         StartProgram();
-        QVERIFY(Form1->isVisible());
-        QVERIFY(!frmWizard->isVisible());
+        QVERIFY(mainWindow->isVisible());
+        QVERIFY(!wizardWindow->isVisible());
         // The start builds no other window's widgets, but the list is loaded.
         for (const LazyWindow* window : std::initializer_list<const LazyWindow*>{
-                 frmWizard.get(), frmImpCon.get(), Form4.get(), frmBadge.get()})
+                 wizardWindow.get(), settingsWindow.get(), outcomeWindow.get(), badgeWindow.get()})
             QVERIFY(!window->Built());
-        QVERIFY(!frmBadge->findChild<QTableView*>());
-        QCOMPARE(frmBadge->Grid().RowCount(), 2);
+        QVERIFY(!badgeWindow->findChild<QTableView*>());
+        QCOMPARE(badgeWindow->Grid().RowCount(), 2);
 
         dialogs->passwords = {"Vrusk", "vrusk"};
-        Trigger(Form1.get(), "Badge1");
+        Trigger(mainWindow.get(), "Badge1");
         QCOMPARE(Messages(), QStringList{"Password errata"});
-        QVERIFY(!frmBadge->isVisible());
-        Trigger(Form1.get(), "Badge1");
+        QVERIFY(!badgeWindow->isVisible());
+        Trigger(mainWindow.get(), "Badge1");
         QCOMPARE(dialogs->shown.back().title, QString("Area Badge"));
-        QVERIFY(frmBadge->isVisible());
-        QVERIFY(!Form1->isVisible());
-        const auto* grid = Find<QTableView>(frmBadge.get(), "strGrid");
+        QVERIFY(badgeWindow->isVisible());
+        QVERIFY(!mainWindow->isVisible());
+        const auto* grid = Find<QTableView>(badgeWindow.get(), "strGrid");
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(grid->model()->index(1, 1).data().toString(), QString("BIANCHI"));
         QCOMPARE(grid->currentIndex().row(), 0);
         // Closing the list brings the main window back.
-        frmBadge->close();
-        QVERIFY(Form1->isVisible());
+        badgeWindow->close();
+        QVERIFY(mainWindow->isVisible());
     }
 };
 

@@ -10,8 +10,8 @@
 #include "platform/NetworkWorker.h"
 #include "platform/StatusIndicator.h"
 #include "serverlink/HttpClient.h"
-#include "terminal/frmEsitoTimbro.h"
-#include "terminal/untMain.h"
+#include "terminal/MainWindow.h"
+#include "terminal/PunchOutcomeWindow.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -47,8 +47,8 @@ class LiveWindowTest : public QObject, WindowFixture {
     Q_OBJECT
 
     CurlHttpClient http;
-    std::unique_ptr<TForm4> outcome;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<PunchOutcomeWindow> outcome;
+    std::unique_ptr<MainWindow> form;
 
     // Settings as a first start writes them, then changed.
     void Configure(const std::function<void(GlobalVar&)>& settings) {
@@ -62,14 +62,15 @@ class LiveWindowTest : public QObject, WindowFixture {
     // A main window created and shown over those settings.
     void Start(const std::function<void(GlobalVar&)>& settings) {
         Configure(settings);
-        form = std::make_unique<TForm1>(Services());
+        form = std::make_unique<MainWindow>(Services());
         form->SetOutcomeWindow(outcome.get());
         form->show();  // FormShow, after the first paint: reload, refresh
         QTRY_VERIFY(!form->FormShowPending());
     }
 
-    TForm1Services Services() {
-        TForm1Services services{clock, *dialogs, *errors, network, http, startup, installation, BadgeFileLookup(*dialogs)};
+    MainWindowServices Services() {
+        MainWindowServices services{clock, *dialogs, *errors,      network,
+                                    http,  startup,  installation, BadgeFileLookup(*dialogs)};
         services.sysfsRoot = env->tmp() + "/no-adapters";
         return services;
     }
@@ -116,7 +117,7 @@ class LiveWindowTest : public QObject, WindowFixture {
 private slots:
     void init() {
         SetUpWindows();
-        outcome = std::make_unique<TForm4>();
+        outcome = std::make_unique<PunchOutcomeWindow>();
     }
     void cleanup() {
         form.reset();
@@ -269,7 +270,7 @@ private slots:
             g.PathTrsn = Trsn();
             g.DirTrsn = env->tmp();
         });
-        TForm1 created(Services());
+        MainWindow created(Services());
         QVERIFY(!created.isVisible());
         QCOMPARE(Received().size(), std::size_t(1));
         QVERIFY(!std::filesystem::exists(Trsn()));
@@ -287,7 +288,7 @@ private slots:
             g.PathTrsn = Trsn();
             g.DirTrsn = env->tmp();
         });
-        TForm1 created(Services());
+        MainWindow created(Services());
         const QStringList errorsShown = dialogs->Texts(ScriptedDialogs::Kind::Error);
         QCOMPARE(errorsShown.size(), 1);
         QVERIFY2(errorsShown[0].endsWith("."), qPrintable(errorsShown[0]));

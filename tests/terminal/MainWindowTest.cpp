@@ -9,8 +9,8 @@
 #include "platform/StartupIntegration.h"
 #include "platform/StatusIndicator.h"
 #include "serverlink/HttpClient.h"
-#include "terminal/untAboutpas.h"
-#include "terminal/untMain.h"
+#include "terminal/AboutWindow.h"
+#include "terminal/MainWindow.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -73,14 +73,14 @@ class MainWindowTest : public QObject, WindowFixture {
     std::set<std::string> knownBadges;
     std::vector<std::string> lookedUpPaths;
 
-    std::unique_ptr<TForm1> MakeForm() {
+    std::unique_ptr<MainWindow> MakeForm() {
         BadgeLookup lookup = [this](const std::string& path, const std::string& code) {
             lookedUpPaths.push_back(path);
             return knownBadges.count(code) > 0;
         };
-        TForm1Services services{clock, *dialogs, *errors, network, http, startup, installation, lookup};
+        MainWindowServices services{clock, *dialogs, *errors, network, http, startup, installation, lookup};
         services.files = &files;
-        return std::make_unique<TForm1>(services);
+        return std::make_unique<MainWindow>(services);
     }
 
     // Saves one changed setting so that the next load (FormShow) keeps it.
@@ -103,7 +103,7 @@ private slots:
 
     void startsInTheDocumentedState() {
         auto form = MakeForm();
-        TForm1& w = *form;
+        MainWindow& w = *form;
 
         QCOMPARE(w.windowTitle(), QString("Quorvel"));
         QVERIFY(w.windowFlags() & Qt::CustomizeWindowHint);
@@ -279,7 +279,7 @@ private slots:
         QFETCH(bool, operational);
 
         auto form = MakeForm();
-        TForm1& w = *form;
+        MainWindow& w = *form;
         http.reachable = reachable;
         w.GlobalVar.Modalita = modalita;
         w.GlobalVar.Master = "http://master.example:8080";
@@ -312,7 +312,7 @@ private slots:
 
     void stateSwitchesBetweenButtonsAndWarning() {
         auto form = MakeForm();
-        TForm1& w = *form;
+        MainWindow& w = *form;
         w.show();
         QWidget* punchControls[] = {Find<QPushButton>(&w, "btnEntra"), Find<QPushButton>(&w, "btnEsce"),
                                     Find<QLabel>(&w, "Label1"), Find<QLineEdit>(&w, "edtCodDip")};
@@ -501,7 +501,7 @@ private slots:
         installation.Telephone = "+39 0543 000000";
         installation.Logo = QUORVEL_LOGO;
         auto form = MakeForm();
-        TfrmAbout about(installation, *errors, form.get());
+        AboutWindow about(installation, *errors, form.get());
         form->SetAboutWindow(&about);
         form->show();
         Trigger(form.get(), "About1");

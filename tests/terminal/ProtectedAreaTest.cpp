@@ -5,7 +5,7 @@
 #include "WindowFixture.h"
 
 #include "serverlink/HttpClient.h"
-#include "terminal/untMain.h"
+#include "terminal/MainWindow.h"
 
 #include <QtTest>
 
@@ -27,12 +27,13 @@ class ProtectedAreaTest : public QObject, WindowFixture {
 
     NoServer http;
     std::string settingsHash, badgeHash;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     std::unique_ptr<QWidget> settingsWindow, badgeWindow;
 
     void Start() {
-        form = std::make_unique<TForm1>(TForm1Services{clock, *dialogs, *errors, network, http, startup, installation,
-                                                       [](const std::string&, const std::string&) { return true; }});
+        form = std::make_unique<MainWindow>(
+            MainWindowServices{clock, *dialogs, *errors, network, http, startup, installation,
+                               [](const std::string&, const std::string&) { return true; }});
         settingsWindow = std::make_unique<QWidget>();
         badgeWindow = std::make_unique<QWidget>();
         form->SetSettingsWindow(settingsWindow.get());

@@ -12,8 +12,8 @@
 #include "platform/QtDialogs.h"
 #include "serverlink/HttpClient.h"
 #include "serverlink/TimeSource.h"
-#include "terminal/frmEsitoTimbro.h"
-#include "terminal/untMain.h"
+#include "terminal/MainWindow.h"
+#include "terminal/PunchOutcomeWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -144,8 +144,8 @@ class ResponsivenessTest : public QObject, public WindowFixture {
 
     CurlHttpClient http;
     std::unique_ptr<CompanyServer> server;
-    std::unique_ptr<TForm4> outcome;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<PunchOutcomeWindow> outcome;
+    std::unique_ptr<MainWindow> form;
 
     std::string Trsn() const { return env->tmp() + "/transactions.txt"; }
 
@@ -161,10 +161,10 @@ class ResponsivenessTest : public QObject, public WindowFixture {
         g.OnlineMessage = "punch.php?trsn=$trsn$";
         g.PathTrsn = Trsn();
         SaveGlobalVar(g, startup);
-        TForm1Services services{clock, *dialogs, *errors, network, http, startup, installation,
-                                BadgeFileLookup(*dialogs)};
+        MainWindowServices services{clock, *dialogs, *errors,      network,
+                                    http,  startup,  installation, BadgeFileLookup(*dialogs)};
         services.sysfsRoot = env->tmp() + "/no-adapters";
-        form = std::make_unique<TForm1>(services);
+        form = std::make_unique<MainWindow>(services);
         form->SetOutcomeWindow(outcome.get());
     }
     // Shown, with its showing's work done.
@@ -204,7 +204,7 @@ private slots:
     void init() {
         SetUpWindows();
         server = std::make_unique<CompanyServer>();
-        outcome = std::make_unique<TForm4>();
+        outcome = std::make_unique<PunchOutcomeWindow>();
     }
     void cleanup() {
         form.reset();

@@ -1,4 +1,4 @@
-#include "terminal/frmEsitoTimbro.h"
+#include "terminal/PunchOutcomeWindow.h"
 
 #include "common/QtText.h"
 #include "platform/WindowHelpers.h"
@@ -47,12 +47,12 @@ QPixmap OutcomePicture(const QColor& colour, QChar symbol) {
 
 }  // namespace
 
-TForm4::TForm4(QWidget* parent) : BuiltOnFirstShow(parent, Qt::Window) {
-    setObjectName("TForm4");
+PunchOutcomeWindow::PunchOutcomeWindow(QWidget* parent) : BuiltOnFirstShow(parent, Qt::Window) {
+    setObjectName("PunchOutcomeWindow");
     setWindowTitle(QStringLiteral("Esito Timbratura"));
 }
 
-void TForm4::BuildWindow() {
+void PunchOutcomeWindow::BuildWindow() {
     yes_ = MakePanel("Yes", "imgYes", QColor(0, 170, 0), QChar('v'));
     no_ = MakePanel("No", "imgNo", QColor(220, 0, 0), QChar('x'));
     wrn_ = MakePanel("Wrn", "Image1", QColor(255, 140, 0), QChar('!'));
@@ -60,7 +60,8 @@ void TForm4::BuildWindow() {
     FitToVisiblePanel();
 }
 
-TForm4::Panel TForm4::MakePanel(const QString& suffix, const QString& imageName, const QColor& colour, QChar symbol) {
+PunchOutcomeWindow::Panel PunchOutcomeWindow::MakePanel(const QString& suffix, const QString& imageName,
+                                                        const QColor& colour, QChar symbol) {
     auto* box = new QGroupBox(this);
     box->setObjectName("gb" + suffix);
     box->setFixedSize(kPanelWidth, kPanelHeight);
@@ -102,13 +103,13 @@ TForm4::Panel TForm4::MakePanel(const QString& suffix, const QString& imageName,
     return {box, description, info};
 }
 
-void TForm4::HideAllPanels() {
+void PunchOutcomeWindow::HideAllPanels() {
     if (!Built()) return;  // no panel drawn yet, none shown
     for (Panel* panel : {&yes_, &no_, &wrn_}) panel->box->hide();
     FitToVisiblePanel();
 }
 
-void TForm4::ShowPanel(const PunchOutcome& outcome) {
+void PunchOutcomeWindow::ShowPanel(const PunchOutcome& outcome) {
     EnsureBuilt();
     HideAllPanels();
     Panel* panel = outcome.panel == OutcomePanel::Yes   ? &yes_
@@ -124,13 +125,13 @@ void TForm4::ShowPanel(const PunchOutcome& outcome) {
     FitToVisiblePanel();
 }
 
-void TForm4::ShowWindow() {
+void PunchOutcomeWindow::ShowWindow() {
     show();
     raise();
     activateWindow();
 }
 
-void TForm4::FitToVisiblePanel() {
+void PunchOutcomeWindow::FitToVisiblePanel() {
     for (const Panel* panel : {&yes_, &no_, &wrn_}) {
         if (!panel->box->isHidden()) {
             setFixedSize(panel->box->size());

@@ -11,13 +11,13 @@ class ErrorDispatcher;
 
 class QLabel;
 
-class TfrmAbout : public BuiltOnFirstShow<QWidget> {
+class AboutWindow : public BuiltOnFirstShow<QWidget> {
     Q_OBJECT
 public:
     // Created hidden, its logo and texts drawn before it is first shown
     // (EnsureBuilt); mainWindow is shown again when this window closes.
-    TfrmAbout(const InstallationSettings& installation, ErrorDispatcher& errors, QWidget* mainWindow,
-              QWidget* parent = nullptr);
+    AboutWindow(const InstallationSettings& installation, ErrorDispatcher& errors, QWidget* mainWindow,
+                QWidget* parent = nullptr);
 
     QLabel* imgLogo;
     QLabel* Label1;  // company name

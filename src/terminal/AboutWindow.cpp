@@ -1,4 +1,4 @@
-#include "terminal/untAboutpas.h"
+#include "terminal/AboutWindow.h"
 
 #include "common/QtText.h"
 #include "config/Installation.h"
@@ -28,14 +28,14 @@ QPixmap LoadLogo(const std::string& path) {
 
 }  // namespace
 
-TfrmAbout::TfrmAbout(const InstallationSettings& installation, ErrorDispatcher& errors, QWidget* mainWindow,
-                     QWidget* parent)
+AboutWindow::AboutWindow(const InstallationSettings& installation, ErrorDispatcher& errors, QWidget* mainWindow,
+                         QWidget* parent)
     : BuiltOnFirstShow(parent, Qt::Window), installation_(installation), errors_(errors), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Quorvel - About"));
 }
 
-void TfrmAbout::BuildWindow() {
+void AboutWindow::BuildWindow() {
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
@@ -67,19 +67,19 @@ void TfrmAbout::BuildWindow() {
     grid->addLayout(texts, 0, 1);
 }
 
-void TfrmAbout::FormShow() { PlaceWindow(this); }
+void AboutWindow::FormShow() { PlaceWindow(this); }
 
-void TfrmAbout::FormClose() {
+void AboutWindow::FormClose() {
     hide();
     if (mainWindow_) mainWindow_->show();
 }
 
-void TfrmAbout::showEvent(QShowEvent* event) {
+void AboutWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) Guarded(errors_, [this] { FormShow(); });
 }
 
-void TfrmAbout::closeEvent(QCloseEvent* event) {
+void AboutWindow::closeEvent(QCloseEvent* event) {
     Guarded(errors_, [this] { FormClose(); });
     event->accept();
 }

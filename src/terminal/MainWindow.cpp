@@ -1,4 +1,4 @@
-#include "terminal/untMain.h"
+#include "terminal/MainWindow.h"
 
 #include "common/DateTime.h"
 #include "common/FileHelpers.h"
@@ -19,8 +19,8 @@
 #include "terminal/OperationalState.h"
 #include "terminal/ProtectedArea.h"
 #include "terminal/Punch.h"
+#include "terminal/PunchOutcomeWindow.h"
 #include "terminal/StartWithoutWindow.h"
-#include "terminal/frmEsitoTimbro.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -36,7 +36,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
-TForm1::TForm1(TForm1Services services, QWidget* parent)
+MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QString::fromLatin1(kAppTitle));
@@ -45,7 +45,7 @@ TForm1::TForm1(TForm1Services services, QWidget* parent)
     Guarded(services_.errors, [this] { FormCreate(); });
 }
 
-void TForm1::BuildControls() {
+void MainWindow::BuildControls() {
     auto* central = new QWidget(this);
     setCentralWidget(central);
     // The window is always exactly as big as what it shows, so it grows and
@@ -134,7 +134,7 @@ void TForm1::BuildControls() {
     connect(timerExportFTP, &QTimer::timeout, this, GuardedSlot(errors, [this] { timerExportFTPTimer(); }));
 }
 
-void TForm1::BuildMenu() {
+void MainWindow::BuildMenu() {
     QMenuBar* bar = Named(menuBar(), "MainMenu1");
 
     QMenu* timbrature = Named(bar->addMenu(QStringLiteral("Timbrature")), "Timbrature");
@@ -165,16 +165,16 @@ void TForm1::BuildMenu() {
     connect(About1, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { About1Click(); }));
 }
 
-void TForm1::LoadGlobalVar() {
+void MainWindow::LoadGlobalVar() {
     ::LoadGlobalVar(GlobalVar, services_.installation);
     // Setting the same state again must not restart the six-hour countdown.
     if (!GlobalVar.ExportFTP) timerExportFTP->stop();
     else if (!timerExportFTP->isActive()) timerExportFTP->start();
 }
 
-void TForm1::SaveGlobalVar() { ::SaveGlobalVar(GlobalVar, services_.startup); }
+void MainWindow::SaveGlobalVar() { ::SaveGlobalVar(GlobalVar, services_.startup); }
 
-void TForm1::FormCreate() {
+void MainWindow::FormCreate() {
     PlaceWindow(this);
     LoadGlobalVar();
     SaveGlobalVar();
@@ -183,7 +183,7 @@ void TForm1::FormCreate() {
     SendOnItsOwn("FTP sending at start-up");
 }
 
-void TForm1::FormShow() {
+void MainWindow::FormShow() {
     // The terminal's own work: typing goes on, a click waits for its end.
     NetworkWorker::Operation showing(services_.network, NetworkWorker::Kind::Terminal);
     LoadGlobalVar();
@@ -192,9 +192,9 @@ void TForm1::FormShow() {
     if (GlobalVar.PrimoAvvio && wizard_) wizard_->show();
 }
 
-void TForm1::FormClose() { refreshTime->stop(); }
+void MainWindow::FormClose() { refreshTime->stop(); }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Spontaneous show events come from the window system (a restore after
     // minimising); only becoming visible from hidden runs FormShow. It runs
@@ -203,7 +203,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) formShowPending_ = true;
 }
 
-void TForm1::paintEvent(QPaintEvent* event) {
+void MainWindow::paintEvent(QPaintEvent* event) {
     QMainWindow::paintEvent(event);
     if (!formShowPending_ || formShowPosted_) return;
     formShowPosted_ = true;
@@ -217,17 +217,17 @@ void TForm1::paintEvent(QPaintEvent* event) {
     }));
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     Guarded(services_.errors, [this] { FormClose(); });
     event->accept();
 }
 
-void TForm1::refreshTimeTimer() {
+void MainWindow::refreshTimeTimer() {
     // A refresh due while other network work runs is skipped.
     if (!services_.network.Busy()) UpdateInfo();
 }
 
-void TForm1::UpdateInfo() {
+void MainWindow::UpdateInfo() {
     // The terminal's own work, unless it ends a person's command.
     NetworkWorker::Operation refresh(services_.network, NetworkWorker::Kind::Terminal);
     UpdateTime();
@@ -237,14 +237,14 @@ void TForm1::UpdateInfo() {
     UpdateStato();
 }
 
-void TForm1::UpdateTime() {
+void MainWindow::UpdateTime() {
     const ClockRefresh refresh = RefreshClock([this] { return GetNetDateTime(); });
     if (refresh.lblDateTime) lblDateTime->setText(FromCp1252(*refresh.lblDateTime));
     if (refresh.TimeOk) TimeOk = *refresh.TimeOk;
     if (refresh.message) services_.dialogs.ShowMessage(FromCp1252(*refresh.message));
 }
 
-TDateTime TForm1::GetNetDateTime() {
+TDateTime MainWindow::GetNetDateTime() {
     imgNetTime->setColor(clRed);
     const NetDateTime net = services_.network.Run(
         [origin = GlobalVar.OrigineTime, server = GlobalVar.OrigineTimeServer, &clock = services_.clock,
@@ -253,7 +253,7 @@ TDateTime TForm1::GetNetDateTime() {
     return net.moment;
 }
 
-void TForm1::UpdateImgServer() {
+void MainWindow::UpdateImgServer() {
     imgConnect->hide();
     ServerOk = true;
     if (GlobalVar.Modalita != 0 && GlobalVar.Modalita != 1) return;
@@ -264,7 +264,7 @@ void TForm1::UpdateImgServer() {
     imgConnect->setColor(ServerOk ? clLime : clRed);
 }
 
-void TForm1::UpdateImgFile() {
+void MainWindow::UpdateImgFile() {
     imgFile->hide();
     FileOk = true;
     if (GlobalVar.Modalita != 1 && GlobalVar.Modalita != 2) return;
@@ -274,9 +274,9 @@ void TForm1::UpdateImgFile() {
     imgFile->setColor(FileOk ? clLime : clRed);
 }
 
-void TForm1::UpdateMacAddress() { lblMAC->setText(FromCp1252(GetMacAddress(services_.sysfsRoot))); }
+void MainWindow::UpdateMacAddress() { lblMAC->setText(FromCp1252(GetMacAddress(services_.sysfsRoot))); }
 
-void TForm1::UpdateStato() {
+void MainWindow::UpdateStato() {
     const bool operational = IsOperational(TimeOk, GlobalVar.Modalita, ServerOk, FileOk);
     if (!operational) {
         QPalette palette = lbl_report->palette();
@@ -289,7 +289,7 @@ void TForm1::UpdateStato() {
         control->setVisible(operational);
 }
 
-void TForm1::edtCodDipChange() {
+void MainWindow::edtCodDipChange() {
     btnEntra->setEnabled(true);
     btnEsce->setEnabled(true);
     if (!GlobalVar.CheckBadge) return;
@@ -299,20 +299,20 @@ void TForm1::edtCodDipChange() {
     btnEsce->setEnabled(known);
 }
 
-bool TForm1::SendTrsnByFtp() {
+bool MainWindow::SendTrsnByFtp() {
     return services_.network.Run(
         [&g = GlobalVar, &clock = services_.clock, &tls = services_.installation.Tls] {
             return ::SendTrsnByFtp(g, clock, tls);
         });
 }
 
-void TForm1::SendOnItsOwn(std::string_view operation) {
+void MainWindow::SendOnItsOwn(std::string_view operation) {
     if (!GlobalVar.ExportFTP) return;
     NetworkWorker::Operation sending(services_.network, NetworkWorker::Kind::Terminal);
     SendAndLogFailure([this] { return SendTrsnByFtp(); }, GlobalVar.PathTrsn, services_.errors.SystemLog(), operation);
 }
 
-void TForm1::timerExportFTPTimer() {
+void MainWindow::timerExportFTPTimer() {
     // A tick during other network work sends once all of it has ended. The
     // six-hourly sending shows nothing: a failed one leaves the file for the
     // next and a line in the system log.
@@ -324,7 +324,7 @@ void TForm1::timerExportFTPTimer() {
     });
 }
 
-void TForm1::EsportaFTPClick() {
+void MainWindow::EsportaFTPClick() {
     if (!GlobalVar.ExportFTP) {
         services_.dialogs.ShowMessage(QStringLiteral("Funzione non disponibile: attivarla nelle impostazioni"));
         return;
@@ -340,7 +340,7 @@ void TForm1::EsportaFTPClick() {
     UpdateInfo();
 }
 
-void TForm1::Visualizza1Click() {
+void MainWindow::Visualizza1Click() {
     if (!HasUndeliveredTrsn(GlobalVar.PathTrsn)) {
         services_.dialogs.ShowMessage(QStringLiteral("Nessuna timbratura trovata"));
         return;
@@ -367,53 +367,53 @@ void TForm1::Visualizza1Click() {
     services_.dialogs.ShowError(FromCp1252(error) + QLatin1Char('.'));
 }
 
-void TForm1::EsportaFileClick() {
+void MainWindow::EsportaFileClick() {
     if (!export_) return;
     export_->show();
     export_->raise();
     export_->activateWindow();
 }
 
-void TForm1::Info2Click() { gbInfo->setVisible(gbInfo->isHidden()); }
+void MainWindow::Info2Click() { gbInfo->setVisible(gbInfo->isHidden()); }
 
-void TForm1::About1Click() {
+void MainWindow::About1Click() {
     hide();
     if (about_) about_->show();
 }
 
-void TForm1::Impostazioni1Click() {
+void MainWindow::Impostazioni1Click() {
     OpenProtectedArea(QStringLiteral("Area Impostazioni"), services_.installation.SettingsAreaPasswordHash, settings_);
 }
 
-void TForm1::Badge1Click() {
+void MainWindow::Badge1Click() {
     OpenProtectedArea(QStringLiteral("Area Badge"), services_.installation.BadgeAreaPasswordHash, badges_);
 }
 
 // The right password hides this window and shows the area's; a wrong one
 // changes nothing.
-void TForm1::OpenProtectedArea(const QString& title, const std::string& passwordHash, QWidget* area) {
+void MainWindow::OpenProtectedArea(const QString& title, const std::string& passwordHash, QWidget* area) {
     if (!AskAreaPassword(services_.dialogs, title, passwordHash) || !area) return;
     hide();
     area->show();
 }
 
-void TForm1::RunCommand(std::function<void()> command) {
+void MainWindow::RunCommand(std::function<void()> command) {
     services_.network.RunCommand(this, [this, command = std::move(command)] { Guarded(services_.errors, command); });
 }
 
 // The badge is read at the click: a punch that waits for the refresh punches
 // the code that was in the field when the button was pressed.
-void TForm1::btnEntraClick() {
+void MainWindow::btnEntraClick() {
     RunCommand([this, badge = edtCodDip->text()] { doTimbro(1, badge); });
 }
 
-void TForm1::btnEsceClick() {
+void MainWindow::btnEsceClick() {
     RunCommand([this, badge = edtCodDip->text()] { doTimbro(0, badge); });
 }
 
-void TForm1::doTimbro(int direction) { doTimbro(direction, edtCodDip->text()); }
+void MainWindow::doTimbro(int direction) { doTimbro(direction, edtCodDip->text()); }
 
-void TForm1::doTimbro(int direction, const QString& badgeText) {
+void MainWindow::doTimbro(int direction, const QString& badgeText) {
     NetworkWorker::Operation punch(services_.network, NetworkWorker::Kind::Person);
     outcome_->HideAllPanels();
     const std::string badge = ToCp1252(badgeText);

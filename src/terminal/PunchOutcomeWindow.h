@@ -9,12 +9,12 @@
 class QGroupBox;
 class QLabel;
 
-class TForm4 : public BuiltOnFirstShow<QWidget> {
+class PunchOutcomeWindow : public BuiltOnFirstShow<QWidget> {
     Q_OBJECT
 public:
     // Creates the window hidden; its panels are drawn before it is first
     // shown or given a panel (EnsureBuilt).
-    explicit TForm4(QWidget* parent = nullptr);
+    explicit PunchOutcomeWindow(QWidget* parent = nullptr);
 
     void HideAllPanels();
     // Makes one panel visible (none for OutcomePanel::None) and writes its

@@ -19,7 +19,7 @@ class HttpClient;
 class NetworkWorker;
 class StartupIntegration;
 class StatusIndicator;
-class TForm4;
+class PunchOutcomeWindow;
 struct InstallationSettings;
 
 class QAction;
@@ -32,7 +32,7 @@ class QPushButton;
 class QTimer;
 
 // What the main window works with; every reference must outlive the window.
-struct TForm1Services {
+struct MainWindowServices {
     const Clock& clock;
     Dialogs& dialogs;
     ErrorDispatcher& errors;
@@ -45,16 +45,16 @@ struct TForm1Services {
     FileManager* files = nullptr;          // opens the viewing copy of Apri; none: nothing opens
 };
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Builds the window and runs FormCreate (load and re-save the settings).
-    explicit TForm1(TForm1Services services, QWidget* parent = nullptr);
+    explicit MainWindow(MainWindowServices services, QWidget* parent = nullptr);
 
     // The window shown by FormShow while PrimoAvvio is true.
     void SetWizard(QWidget* wizard) { wizard_ = wizard; }
     // The window each punch shows its outcome in.
-    void SetOutcomeWindow(TForm4* outcome) { outcome_ = outcome; }
+    void SetOutcomeWindow(PunchOutcomeWindow* outcome) { outcome_ = outcome; }
     // The windows of the protected areas, shown for the right password.
     void SetSettingsWindow(QWidget* settings) { settings_ = settings; }
     void SetBadgeWindow(QWidget* badges) { badges_ = badges; }
@@ -162,9 +162,9 @@ private:
     void btnEntraClick();
     void btnEsceClick();
 
-    TForm1Services services_;
+    MainWindowServices services_;
     QWidget* wizard_ = nullptr;
-    TForm4* outcome_ = nullptr;
+    PunchOutcomeWindow* outcome_ = nullptr;
     QWidget* settings_ = nullptr;
     QWidget* badges_ = nullptr;
     bool formShowPending_ = false;
