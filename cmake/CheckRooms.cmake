@@ -1,10 +1,12 @@
-# Checks the rooms of src/ against the one direction of use:
+# Checks the rooms of src/ against the one direction of use, and the names
+# against the old unit and form prefixes:
 #   common -> platform -> config -> serverlink -> punchfiles, badges -> setup -> terminal
 # A file may include its own room and the rooms below it, never one above it
 # and never a sibling on its own floor (punchfiles and badges). A logic file
 # (CORE_LIST: the sources of quorvel_core, one per line, absolute or
 # relative to SOURCE_DIR) may not reach a Qt
-# header through any chain of the project's own includes.
+# header through any chain of the project's own includes. No file is named
+# unt*, frm* or inc* and no class TForm* or Tfrm*: names say what they hold.
 #   cmake -DSOURCE_DIR=<folder holding the rooms> -DCORE_LIST=<file> [-DSTAMP=<file>] -P CheckRooms.cmake
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
@@ -39,6 +41,15 @@ foreach(file IN LISTS files)
   if(NOT DEFINED floor_of_${room})
     continue()
   endif()
+  get_filename_component(name "${file}" NAME)
+  if(name MATCHES "^(unt|frm|inc)[A-Z]")
+    list(APPEND problems "${file}: a file name says what the file holds, without a unit or form prefix")
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${file}" old_classes REGEX "(class|struct)[ \t]+T(Form[0-9]|frm[A-Z])")
+  foreach(line IN LISTS old_classes)
+    string(REGEX MATCH "T(Form[0-9]|frm[A-Z])[A-Za-z0-9_]*" class "${line}")
+    list(APPEND problems "${file}: the class ${class} keeps a form's name, a class says what it holds")
+  endforeach()
   project_includes("${SOURCE_DIR}/${file}" includes)
   foreach(path IN LISTS includes)
     string(REGEX MATCH "^[^/]+" other "${path}")
