@@ -1,9 +1,13 @@
 // The CPU one sending of a 1 MB transactions file costs against a local FTP
 // server (pyftpdlib), beside `curl -T` uploading the same file to the same
-// server in the same run: the counter cpu_ms is user + system time per
-// sending. Measured: the sending in this process; the windowless program
-// (its start included; with ExportFTP off it gives that start alone); curl
-// as a child process (its start included; `curl -V` gives that start alone).
+// server in the same run: the counters are user + system time in ms.
+// BM_SendTrsnByFtp: the sending in this process. BM_WindowlessVsCurl: the
+// windowless program as cron starts it (`quorvel ciao`, its start included),
+// `curl -T` (its start included), the program with nothing to send and
+// `curl -V` (each start alone), one of each in turn at every iteration so
+// that all four meet the same load and the same warm caches; the medians,
+// and `ratio`, the median of the sending's CPU over the `curl -T` run beside
+// it.
 #include "LocalFtpServer.h"
 
 #include "common/DateTime.h"
@@ -12,15 +16,19 @@
 #include "config/TlsSettings.h"
 #include "platform/StartupIntegration.h"
 #include "punchfiles/SendTrsnByFtp.h"
+#include "punchfiles/TransactionsFile.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <vector>
 
 extern char** environ;
 
@@ -32,26 +40,40 @@ double CpuMs(const rusage& r) {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
 }
 
+// The server, its folder and the 1 MB file, for the whole run; the folder
+// goes at the end (every upload is a megabyte in it).
 struct Setup {
+    Setup() {
+        char dir[] = "/tmp/quorvel-bench-ftp-XXXXXX";
+        if (!mkdtemp(dir)) std::abort();
+        root = dir;
+        std::filesystem::create_directories(root + "/home/in");
+        std::filesystem::create_directories(root + "/data");
+        for (int i = 0; punches.size() < kFileSize; ++i)
+            punches += "20140305,080709,1,000," + std::to_string(100000 + i) + ",00,0,1,000123,00-1A-2B-3C-4D-5E\r\n";
+        punches.resize(kFileSize);
+        server = std::make_unique<LocalFtpServer>(root + "/home", root + "/ftp.log", "clock", "secret");
+    }
+    ~Setup() {
+        server.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    // Empties the server's folder "in" between uploads: how many files it held.
+    int ForgetUploads() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(root + "/home/in"))
+            count += std::filesystem::remove(entry.path()) ? 1 : 0;
+        return count;
+    }
+
     std::string root;
     std::string punches;  // the 1 MB file's bytes
-    LocalFtpServer* server = nullptr;
+    std::unique_ptr<LocalFtpServer> server;
 };
 
 Setup& TheSetup() {
-    static Setup setup = [] {
-        char dir[] = "/tmp/quorvel-bench-ftp-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        Setup s;
-        s.root = dir;
-        std::filesystem::create_directories(s.root + "/home/in");
-        std::filesystem::create_directories(s.root + "/data");
-        for (int i = 0; s.punches.size() < kFileSize; ++i)
-            s.punches += "20140305,080709,1,000," + std::to_string(100000 + i) + ",00,0,1,000123,00-1A-2B-3C-4D-5E\r\n";
-        s.punches.resize(kFileSize);
-        s.server = new LocalFtpServer(s.root + "/home", s.root + "/ftp.log", "clock", "secret");
-        return s;
-    }();
+    static Setup setup;
     return setup;
 }
 
@@ -99,6 +121,7 @@ void BM_SendTrsnByFtp(benchmark::State& state) {
         getrusage(RUSAGE_SELF, &after);
         cpu += CpuMs(after) - CpuMs(before);
         std::filesystem::remove_all(g.DirTrsn + "/backup");
+        s.ForgetUploads();
         state.ResumeTiming();
     }
     state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
@@ -122,20 +145,6 @@ double RunCpuMs(std::vector<std::string> args) {
     return CpuMs(usage);
 }
 
-void BM_CurlUpload(benchmark::State& state) {
-    Setup& s = TheSetup();
-    const std::string file = s.root + "/curl-upload.txt";
-    WriteFile(file, s.punches);
-    const std::string url = "ftp://clock:secret@127.0.0.1:" + std::to_string(s.server->port()) + "/in/curl.txt";
-    // Active mode, as the terminal's default.
-    const bool start = state.range(0) == 0;
-    double cpu = 0;
-    for (auto _ : state)
-        cpu += start ? RunCpuMs({"curl", "-V"}) : RunCpuMs({"curl", "-s", "-S", "-P", "-", "-T", file, url});
-    state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
-    state.SetLabel(start ? "curl -V (start alone)" : "curl -T");
-}
-
 class NoStartup final : public StartupIntegration {
 public:
     void SetAutoRun(bool) override {}
@@ -143,17 +152,24 @@ public:
     bool HasAutoRunEntry() override { return false; }
 };
 
-// The program started without a display, with its own data folder: it sends
-// the transactions file when ExportFTP is on, and only starts otherwise.
-void BM_WindowlessSending(benchmark::State& state) {
-    Setup& s = TheSetup();
-    const bool send = state.range(0) == 1;
-    const std::string home = s.root + (send ? "/home-send" : "/home-start");
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// HOME and the XDG folders under `home`, for this process and its children.
+void UseHome(const std::string& home) {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv("QUORVEL_SYSLOG_FILE", (s.root + "/syslog.log").c_str(), 1);
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+}
+
+// Settings for the program started without a display with the data folder
+// of `home`: it sends the transactions file when `send`, and only starts
+// otherwise. Returns them.
+GlobalVar PrepareHome(const Setup& s, const std::string& home, bool send) {
+    UseHome(home);
     GlobalVar g;
     LoadGlobalVar(g, LoadInstallationSettings());
     g.PrimoAvvio = false;
@@ -161,20 +177,50 @@ void BM_WindowlessSending(benchmark::State& state) {
     PointAtServer(g, s);
     NoStartup none;
     SaveGlobalVar(g, none);
-    double cpu = 0;
+    return g;
+}
+
+void BM_WindowlessVsCurl(benchmark::State& state) {
+    Setup& s = TheSetup();
+    setenv("QUORVEL_SYSLOG_FILE", (s.root + "/syslog.log").c_str(), 1);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+    const std::string sendHome = s.root + "/home-send";
+    const std::string startHome = s.root + "/home-start";
+    const GlobalVar g = PrepareHome(s, sendHome, true);
+    PrepareHome(s, startHome, false);
+    const std::string file = s.root + "/curl-upload.txt";
+    WriteFile(file, s.punches);
+    const std::string url = "ftp://clock:secret@127.0.0.1:" + std::to_string(s.server->port()) + "/in/curl.txt";
+    std::vector<double> sending, curl, start, curlStart, ratio;
     for (auto _ : state) {
+        // Every run finds what the one before found: the transactions file,
+        // no backup of the same name, an empty folder on the server.
         WriteFile(g.PathTrsn, s.punches);
-        cpu += RunCpuMs({QUORVEL_PROGRAM});
+        UseHome(sendHome);
+        sending.push_back(RunCpuMs({QUORVEL_PROGRAM, "ciao"}));
         std::filesystem::remove_all(g.DirTrsn + "/backup");
-        sleep(1);  // the next sending gets a name of its own
+        const bool sent = s.ForgetUploads() == 1 && !HasUndeliveredTrsn(g.PathTrsn);
+        // Active mode, as the terminal's default.
+        curl.push_back(RunCpuMs({"curl", "-s", "-S", "-P", "-", "-T", file, url}));
+        const bool uploaded = s.ForgetUploads() == 1;
+        UseHome(startHome);
+        start.push_back(RunCpuMs({QUORVEL_PROGRAM, "ciao"}));
+        curlStart.push_back(RunCpuMs({"curl", "-V"}));
+        ratio.push_back(sending.back() / curl.back());
+        if (!sent || !uploaded) {
+            state.SkipWithError(sent ? "curl uploaded nothing" : "the windowless program sent nothing");
+            break;
+        }
     }
-    state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
-    state.SetLabel(send ? "windowless sending" : "windowless start alone");
+    state.counters["sending_ms"] = Median(sending);
+    state.counters["curl_T_ms"] = Median(curl);
+    state.counters["start_ms"] = Median(start);
+    state.counters["curl_V_ms"] = Median(curlStart);
+    state.counters["ratio"] = Median(ratio);
 }
 
 }  // namespace
 
-BENCHMARK(BM_WindowlessSending)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WindowlessVsCurl)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_SendTrsnByFtp)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_CurlUpload)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK_MAIN();
