@@ -2,7 +2,8 @@
 // widgets: opening it (reload, first row, painting), an insert and a delete
 // clicked as a person would, each with its save, reload and painting, and
 // the import of a file of 50 000 lines from the menu (import, reload,
-// painting) against its reference, a copy of the same file with fsync.
+// painting) against its reference, a copy of the same file with fsync, apart
+// and in interleaved pairs.
 #include "badges/BadgeListWindow.h"
 #include "config/GlobalVar.h"
 #include "platform/Dialogs.h"
@@ -16,9 +17,12 @@
 #include <QTableView>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,27 +116,69 @@ void BM_ImportFromMenu(benchmark::State& state) {
     state.counters["rows"] = w.form.Grid().RowCount();
 }
 
-// The reference of the import: the same file copied into a new file,
-// written out with fsync.
+// The reference of the import: the file copied into a new file, written out
+// with fsync.
+void CopyWithFsync(const std::string& source, const std::string& target) {
+    static char buffer[1 << 16];
+    const int in = ::open(source.c_str(), O_RDONLY);
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;)
+        if (::write(out, buffer, static_cast<std::size_t>(n)) != n) std::abort();
+    if (::fsync(out) != 0) std::abort();
+    ::close(out);
+    ::close(in);
+}
+
 void BM_CopyWithFsync(benchmark::State& state) {
     const std::string source = BadgeFile("import.txt");
-    const std::string target = source + ".copy";
-    static char buffer[1 << 16];
+    for (auto _ : state) CopyWithFsync(source, source + ".copy");
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The import and its reference in pairs, one right after the other, the
+// order turning each pair: the time of an fsync here swings from under 1 ms
+// to several, and so falls on both alike. Counters: the median of each, in
+// ms, and the median of the pairs' ratios.
+void BM_ImportAgainstCopy(benchmark::State& state) {
+    Window w;
+    const std::string source = BadgeFile("import.txt");
+    w.dialogs.openFile = QString::fromStdString(source);
+    const auto timed = [](auto&& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto import = [&w] {
+        w.form.Importadafile1->trigger();
+        QApplication::processEvents();
+    };
+    const auto copy = [&source] { CopyWithFsync(source, source + ".copy"); };
+    std::vector<double> imports, copies, ratios;
     for (auto _ : state) {
-        const int in = ::open(source.c_str(), O_RDONLY);
-        const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;)
-            if (::write(out, buffer, static_cast<std::size_t>(n)) != n) std::abort();
-        if (::fsync(out) != 0) std::abort();
-        ::close(out);
-        ::close(in);
+        const bool importFirst = imports.size() % 2 == 0;
+        const double first = importFirst ? timed(import) : timed(copy);
+        const double second = importFirst ? timed(copy) : timed(import);
+        const double importMs = importFirst ? first : second, copyMs = importFirst ? second : first;
+        state.SetIterationTime((importMs + copyMs) / 1000);
+        imports.push_back(importMs);
+        copies.push_back(copyMs);
+        ratios.push_back(importMs / copyMs);
     }
+    state.counters["import_ms"] = Median(imports);
+    state.counters["copy_ms"] = Median(copies);
+    state.counters["ratio"] = Median(ratios);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ImportFromMenu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyWithFsync)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAgainstCopy)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickInsert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickDelete)->Unit(benchmark::kMillisecond);

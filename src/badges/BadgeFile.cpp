@@ -1,5 +1,6 @@
 #include "badges/BadgeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -33,13 +34,40 @@ void DeleteGridRow(BadgeGrid& grid, int index) {
     grid.SetRowCount(grid.RowCount() - 1);
 }
 
-bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
-    // Deleting rows 0, 1, 2, ... of the grid as it was, one by one, leaves
-    // its row 1 alone (row 0 when it had one row). Done directly: row by row
-    // it would take time growing with the square of a long list.
+namespace {
+
+// Adds the badge of one line (its text by the reading rules) as the grid's
+// last row; an empty text is no badge.
+void AddBadgeRow(BadgeGrid& grid, std::string_view line) {
+    if (line.empty() || line[0] == '\r') return;
+    // The text ends at the first CR; its first three pieces between ";"s
+    // are the fields, what follows a third ";" is dropped. One pass over
+    // the bytes: the lines are short and many.
+    BadgeGrid::Row& row = grid.Rows.emplace_back();
+    std::size_t field = 0, start = 0;
+    for (std::size_t i = 0;; ++i) {
+        const bool end = i == line.size() || line[i] == '\r';
+        if (!end && line[i] != ';') continue;
+        row[field].append(line.data() + start, i - start);
+        if (end || ++field == row.size()) break;
+        start = i + 1;
+    }
+    if (row[0].empty()) row[0].push_back('0');  // not = "0": GCC 12 warns wrongly (-Wrestrict) there
+}
+
+// Empties the grid as deleting rows 0, 1, 2, ... one by one would: that
+// leaves its row 1 alone (row 0 when it had one row). Done directly: row by
+// row it would take time growing with the square of a long list.
+void EmptyGrid(BadgeGrid& grid) {
     BadgeGrid::Row left = std::move(grid.Rows[grid.RowCount() > 1 ? 1 : 0]);
     grid.Rows.clear();
     grid.Rows.push_back(std::move(left));
+}
+
+}  // namespace
+
+bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
+    EmptyGrid(grid);
     if (!IsFileWritable(pathBadge)) return false;
     grid.Rows[0] = {"BADGE", "COGNOME", "NOME"};
     // Room for every line first: grown row by row, a list of tens of
@@ -51,24 +79,46 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
         return false;
     });
     grid.Rows.reserve(1 + lines);
-    ForEachLine(pathBadge, [&](std::string_view line) {
-        if (line.empty() || line[0] == '\r') return false;  // an empty text is no badge
-        // The text ends at the first CR; its first three pieces between ";"s
-        // are the fields, what follows a third ";" is dropped. One pass over
-        // the bytes: the lines are short and many.
-        BadgeGrid::Row& row = grid.Rows.emplace_back();
-        std::size_t field = 0, start = 0;
-        for (std::size_t i = 0;; ++i) {
-            const bool end = i == line.size() || line[i] == '\r';
-            if (!end && line[i] != ';') continue;
-            row[field].append(line.data() + start, i - start);
-            if (end || ++field == row.size()) break;
-            start = i + 1;
-        }
-        if (row[0].empty()) row[0].push_back('0');  // not = "0": GCC 12 warns wrongly (-Wrestrict) there
+    ForEachLine(pathBadge, [&grid](std::string_view line) {
+        AddBadgeRow(grid, line);
         return false;
     });
     return true;
+}
+
+bool ReadBadgeFile(const std::string& pathBadge, std::string& text) {
+    text.clear();
+    if (!IsFileWritable(pathBadge)) return false;
+    const int fd = ::open(pathBadge.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("Cannot open file \"" + pathBadge + "\". " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int readError = errno;
+            ::close(fd);
+            throw std::runtime_error(std::string("Read error. ") + std::strerror(readError));
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    text.resize(std::min(text.size(), text.find('\x1A')));  // 0x1A ends the file
+    return true;
+}
+
+void FillStrGrid(BadgeGrid& grid, std::string_view text) {
+    EmptyGrid(grid);
+    grid.Rows[0] = {"BADGE", "COGNOME", "NOME"};
+    grid.Rows.reserve(2 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    while (!text.empty()) {
+        const std::size_t lf = std::min(text.find('\n'), text.size());
+        AddBadgeRow(grid, text.substr(0, lf));
+        text.remove_prefix(std::min(lf + 1, text.size()));
+    }
 }
 
 bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {

@@ -29,6 +29,13 @@ void DeleteGridRow(BadgeGrid& grid, int index);
 // file is not usable; the caller then shows kBadgeFileError. Throws on a read error.
 bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge);
 
+// LoadStrGrid in two steps, for a window that reads the file when it is
+// created but makes the rows only when they are first needed: ReadBadgeFile
+// reads the file's bytes up to a 0x1A (false, `text` empty, when the file is
+// not usable; throws on a read error), FillStrGrid fills the grid from them.
+bool ReadBadgeFile(const std::string& pathBadge, std::string& text);
+void FillStrGrid(BadgeGrid& grid, std::string_view text);
+
 // Replaces the file with rows 1..n of the grid, atomically. False when the
 // file is not usable (the file is left as it was). Throws on a write error.
 bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge);

@@ -26,6 +26,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
 
 // The grid's rows as the table view shows them. A QTableWidget would make an
 // item per cell; a view over the rows themselves stays quick with tens of
@@ -34,7 +35,14 @@ class BadgeGridModel final : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    const BadgeGrid& grid() const { return grid_; }
+    // The rows, made first from the file's text when it is still waiting.
+    const BadgeGrid& grid() const {
+        if (text_) {
+            FillStrGrid(grid_, *text_);
+            text_.reset();
+        }
+        return grid_;
+    }
 
     // Runs a change of the rows; the view starts afresh afterwards, also
     // when the change throws.
@@ -46,18 +54,25 @@ public:
         };
         beginResetModel();
         Reset reset{this};
+        grid();
         return edit(grid_);
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : grid_.RowCount(); }
+    // Holds the badge file's text (ReadBadgeFile) as the rows to show; they
+    // are made from it when first asked for.
+    void SetText(std::string text) { Change([&text, this](BadgeGrid&) { text_ = std::move(text); }); }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : grid().RowCount(); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid()) return {};
-        return FromCp1252(grid_.Rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
+        return FromCp1252(grid().Rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
     }
 
 private:
-    BadgeGrid grid_;
+    mutable BadgeGrid grid_;
+    // The badge file's text read at the window's creation, until the rows are made.
+    mutable std::optional<std::string> text_;
 };
 
 BadgeListWindow::BadgeListWindow(BadgeListWindowServices services, QWidget* parent)
@@ -184,7 +199,12 @@ void BadgeListWindow::closeEvent(QCloseEvent* event) {
 void BadgeListWindow::FormCreate() {
     PlaceWindow(this);
     gridEnabled_ = IsFileWritable(PathBadge());
-    if (gridEnabled_) LoadStrGrid();
+    if (!gridEnabled_) return;
+    // The list is read now; its rows are made when first shown or asked for,
+    // off the way of the terminal's first paint.
+    std::string text;
+    if (ReadBadgeFile(PathBadge(), text)) model_->SetText(std::move(text));
+    else Show(kBadgeFileError);
 }
 
 void BadgeListWindow::FormShow() {

@@ -13,10 +13,18 @@ namespace {
 
 std::string BadgePath() { return GetTempDirectory() + "badge.txt"; }
 
+// The rows LoadStrGrid makes of `content`; reading the file and filling the
+// grid in two steps must make the same.
 std::vector<BadgeGrid::Row> Load(const std::string& content) {
     WriteFileBytes(BadgePath(), content);
     BadgeGrid grid;
     EXPECT_TRUE(LoadStrGrid(grid, BadgePath()));
+    std::string text;
+    EXPECT_TRUE(ReadBadgeFile(BadgePath(), text));
+    BadgeGrid twoSteps;
+    twoSteps.SetRowCount(3);
+    FillStrGrid(twoSteps, text);
+    EXPECT_EQ(twoSteps.Rows, grid.Rows) << "read, then filled";
     return grid.Rows;
 }
 
@@ -52,6 +60,9 @@ TEST(LoadStrGrid, MissingFileIsCreatedAndUnusableFileRefused) {
     ASSERT_EQ(chmod(BadgePath().c_str(), 0444), 0);
     EXPECT_FALSE(LoadStrGrid(grid, BadgePath()));
     EXPECT_EQ(grid.RowCount(), 1);
+    std::string text = "left over";
+    EXPECT_FALSE(ReadBadgeFile(BadgePath(), text));
+    EXPECT_EQ(text, "");
     EXPECT_EQ(FindBadge(BadgePath(), "1"), BadgeMatch::FileNotUsable);
     EXPECT_FALSE(SaveStrGrid(grid, BadgePath()));
     EXPECT_EQ(ReadFileBytes(BadgePath()), "1;A;B\r\r\n");

@@ -326,6 +326,15 @@ private slots:
         QCOMPARE(File(), std::string(kList));
     }
 
+    void listReadAtCreationShowsWhenTheFileIsNoLongerUsable() {
+        Create(kList);
+        WriteFileBytes(g.PathBadge, "789;BIANCHI;LUCA\r\r\n");  // changed after the start, then made read-only
+        QCOMPARE(chmod(g.PathBadge.c_str(), 0444), 0);
+        form->show();
+        QVERIFY(!Grid()->isEnabled());
+        QCOMPARE(Rows(), QStringList({"BADGE;COGNOME;NOME", "123;ROSSI;MARIO", "456;VERDI;ANNA"}));
+    }
+
     void unusableFileDisablesTheGridAndRefusesChanges() {
         Open(kList);
         QCOMPARE(chmod(g.PathBadge.c_str(), 0444), 0);
