@@ -11,19 +11,29 @@
 #include "common/AtomicFile.h"
 #include "common/FileHelpers.h"
 #include "common/LineReader.h"
+#include "common/UniqueFd.h"
 
 namespace {
+
+// The badge file opened for reading; throws with the file's name when it
+// cannot be opened.
+UniqueFd OpenForReading(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    return fd;
+}
+
+[[noreturn]] void ThrowReadError(int error) {
+    throw std::runtime_error(std::string("Read error. ") + std::strerror(error));
+}
 
 // Feeds each line of the file (see LineReader.h) to `onLine` until it answers
 // true; true when it did.
 template <class OnLine>
 bool ForEachLine(const std::string& path, OnLine onLine) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    const LineScan scan = ForEachLine(fd, 1 << 16, onLine);
-    const int readError = errno;
-    ::close(fd);
-    if (scan == LineScan::ReadError) throw std::runtime_error(std::string("Read error. ") + std::strerror(readError));
+    const UniqueFd fd = OpenForReading(path);
+    const LineScan scan = ForEachLine(fd.get(), 1 << 16, onLine);
+    if (scan == LineScan::ReadError) ThrowReadError(errno);
     return scan == LineScan::Stopped;
 }
 
@@ -89,23 +99,17 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
 bool ReadBadgeFile(const std::string& pathBadge, std::string& text) {
     text.clear();
     if (!IsFileWritable(pathBadge)) return false;
-    const int fd = ::open(pathBadge.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("Cannot open file \"" + pathBadge + "\". " + std::strerror(errno));
+    const UniqueFd fd = OpenForReading(pathBadge);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int readError = errno;
-            ::close(fd);
-            throw std::runtime_error(std::string("Read error. ") + std::strerror(readError));
-        }
+        if (n < 0) ThrowReadError(errno);
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     text.resize(std::min(text.size(), text.find('\x1A')));  // 0x1A ends the file
     return true;
 }
