@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <ostream>
+#include <thread>
 
 std::string WindowLibraryPath(const std::string& programPath) {
     const std::size_t slash = programPath.rfind('/');
@@ -12,7 +13,22 @@ std::string WindowLibraryPath(const std::string& programPath) {
     return programPath.substr(0, slash) + "/../lib/quorvel/quorvel-windows.so";
 }
 
+namespace {
+
+// The first text a window lays out makes fontconfig read its configuration
+// and font caches, about 2.5 ms here. The windows' library links it; opened
+// here first, on a thread of its own, it does that while Qt loads. A system
+// without it only loses the head start.
+void StartFontconfig() {
+    void* library = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+    void* init = library ? ::dlsym(library, "FcInit") : nullptr;
+    if (init) reinterpret_cast<int (*)()>(init)();
+}
+
+}  // namespace
+
 int RunWindowLibrary(const std::string& libraryPath, const WindowStart& start, std::ostream& errors) {
+    std::jthread fonts(StartFontconfig);
     std::string problem = "the program's path is unknown";
     if (!libraryPath.empty()) {
         // Loaded for the life of the process: never closed.
