@@ -46,14 +46,11 @@ void DeleteGridRow(BadgeGrid& grid, int index) {
 
 namespace {
 
-// Adds the badge of one line (its text by the reading rules) as the grid's
-// last row; an empty text is no badge.
-void AddBadgeRow(BadgeGrid& grid, std::string_view line) {
-    if (line.empty() || line[0] == '\r') return;
-    // The text ends at the first CR; its first three pieces between ";"s
-    // are the fields, what follows a third ";" is dropped. One pass over
-    // the bytes: the lines are short and many.
-    BadgeGrid::Row& row = grid.Rows.emplace_back();
+// Fills an empty row with the fields of one line. The text ends at the
+// first CR; its first three pieces between ";"s are the fields, what follows
+// a third ";" is dropped. One pass over the bytes: the lines are short and
+// many.
+void ParseBadgeRow(std::string_view line, BadgeGrid::Row& row) {
     std::size_t field = 0, start = 0;
     for (std::size_t i = 0;; ++i) {
         const bool end = i == line.size() || line[i] == '\r';
@@ -63,6 +60,36 @@ void AddBadgeRow(BadgeGrid& grid, std::string_view line) {
         start = i + 1;
     }
     if (row[0].empty()) row[0].push_back('0');  // not = "0": GCC 12 warns wrongly (-Wrestrict) there
+}
+
+// An empty text (an empty line, or one starting with CR) is no badge.
+bool GivesRow(std::string_view line) { return !line.empty() && line[0] != '\r'; }
+
+// Adds the badge of one line as the grid's last row.
+void AddBadgeRow(BadgeGrid& grid, std::string_view line) {
+    if (GivesRow(line)) ParseBadgeRow(line, grid.Rows.emplace_back());
+}
+
+// Each line of a text read whole, split at LF as the line reader splits.
+template <class OnLine>
+void ForEachTextLine(std::string_view text, OnLine onLine) {
+    while (!text.empty()) {
+        const std::size_t lf = std::min(text.find('\n'), text.size());
+        onLine(text.substr(0, lf));
+        text.remove_prefix(std::min(lf + 1, text.size()));
+    }
+}
+
+// Room for the header and `lines` rows, and an eighth more when the grid
+// must grow: a list that grows by a badge at a time then keeps its room,
+// instead of moving every row at each reload.
+void ReserveRows(BadgeGrid& grid, std::size_t lines) {
+    const std::size_t needed = 1 + lines;
+    if (grid.Rows.capacity() < needed) grid.Rows.reserve(needed + needed / 8);
+}
+
+std::size_t CountLines(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
 // Empties the grid as deleting rows 0, 1, 2, ... one by one would: that
@@ -79,7 +106,7 @@ void EmptyGrid(BadgeGrid& grid) {
 bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
     EmptyGrid(grid);
     if (!IsFileWritable(pathBadge)) return false;
-    grid.Rows[0] = {"BADGE", "COGNOME", "NOME"};
+    grid.Rows[0] = kBadgeGridHeader;
     // Room for every line first: grown row by row, a list of tens of
     // thousands of badges would be copied again and again into ever larger
     // blocks, which costs more than reading the file twice.
@@ -88,7 +115,7 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
         ++lines;
         return false;
     });
-    grid.Rows.reserve(1 + lines);
+    ReserveRows(grid, lines);
     ForEachLine(pathBadge, [&grid](std::string_view line) {
         AddBadgeRow(grid, line);
         return false;
@@ -114,15 +141,34 @@ bool ReadBadgeFile(const std::string& pathBadge, std::string& text) {
     return true;
 }
 
+BadgeGrid::Row BadgeRow(std::string_view line) {
+    BadgeGrid::Row row;
+    ParseBadgeRow(line, row);
+    return row;
+}
+
+void FindBadgeLines(std::string_view text, std::vector<std::size_t>& starts) {
+    starts.clear();
+    // One pass over the bytes: a line begins at 0 and after each LF, and
+    // gives a row unless it is empty or starts with CR. The lines are short
+    // and many, so a byte loop beats a search per line.
+    const std::size_t size = text.size();
+    const auto gives = [&text, size](std::size_t i) { return i < size && text[i] != '\n' && text[i] != '\r'; };
+    if (gives(0)) starts.push_back(0);
+    for (std::size_t i = 0; i < size; ++i)
+        if (text[i] == '\n' && gives(i + 1)) starts.push_back(i + 1);
+}
+
+std::string_view BadgeLineAt(std::string_view text, std::size_t start) {
+    const std::string_view rest = text.substr(start);
+    return rest.substr(0, rest.find('\n'));
+}
+
 void FillStrGrid(BadgeGrid& grid, std::string_view text) {
     EmptyGrid(grid);
-    grid.Rows[0] = {"BADGE", "COGNOME", "NOME"};
-    grid.Rows.reserve(2 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-    while (!text.empty()) {
-        const std::size_t lf = std::min(text.find('\n'), text.size());
-        AddBadgeRow(grid, text.substr(0, lf));
-        text.remove_prefix(std::min(lf + 1, text.size()));
-    }
+    grid.Rows[0] = kBadgeGridHeader;
+    ReserveRows(grid, CountLines(text));
+    ForEachTextLine(text, [&grid](std::string_view line) { AddBadgeRow(grid, line); });
 }
 
 bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {

@@ -18,6 +18,9 @@ struct BadgeGrid {
     void SetRowCount(int count) { Rows.resize(static_cast<std::size_t>(count < 1 ? 1 : count)); }
 };
 
+// Row 0 of a loaded grid.
+inline const BadgeGrid::Row kBadgeGridHeader{"BADGE", "COGNOME", "NOME"};
+
 // The text shown when the badge file is not usable (read-only, or missing
 // and impossible to create).
 inline constexpr const char* kBadgeFileError = "ERRORE: impossibile aprire il file";
@@ -35,6 +38,15 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge);
 // not usable; throws on a read error), FillStrGrid fills the grid from them.
 bool ReadBadgeFile(const std::string& pathBadge, std::string& text);
 void FillStrGrid(BadgeGrid& grid, std::string_view text);
+
+// The same rows without making them, for a view that shows only some:
+// FindBadgeLines puts in `starts` (emptied first, its room kept) where each
+// line that gives a row begins in `text`, in order; BadgeLineAt is the line
+// that begins there, BadgeRow the row it gives. Row r >= 1 of FillStrGrid's
+// grid is BadgeRow(BadgeLineAt(text, starts[r - 1])).
+void FindBadgeLines(std::string_view text, std::vector<std::size_t>& starts);
+std::string_view BadgeLineAt(std::string_view text, std::size_t start);
+BadgeGrid::Row BadgeRow(std::string_view line);
 
 // Replaces the file with rows 1..n of the grid, atomically. False when the
 // file is not usable (the file is left as it was). Throws on a write error.

@@ -26,53 +26,82 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <optional>
 
 // The grid's rows as the table view shows them. A QTableWidget would make an
 // item per cell; a view over the rows themselves stays quick with tens of
-// thousands of badges.
+// thousands of badges. After a reading of the file the model holds its text
+// and the lines that give rows, and makes a row only when it is shown; the
+// whole grid is made when it is asked for, as before any change.
 class BadgeGridModel final : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // The rows, made first from the file's text when it is still waiting.
+    // The rows, made first from the file's text when they are still waiting.
     const BadgeGrid& grid() const {
-        if (text_) {
-            FillStrGrid(grid_, *text_);
-            text_.reset();
+        if (textShown_) {
+            FillStrGrid(grid_, text_);
+            textShown_ = false;
         }
         return grid_;
+    }
+
+    BadgeGrid::Row Row(int row) const {
+        if (!textShown_) return grid_.Rows[static_cast<std::size_t>(row)];
+        if (row == 0) return kBadgeGridHeader;
+        return BadgeRow(BadgeLineAt(text_, starts_[static_cast<std::size_t>(row - 1)]));
     }
 
     // Runs a change of the rows; the view starts afresh afterwards, also
     // when the change throws.
     template <class Edit>
     auto Change(Edit&& edit) {
-        struct Reset {
-            BadgeGridModel* model;
-            ~Reset() { model->endResetModel(); }
-        };
-        beginResetModel();
-        Reset reset{this};
+        ResetView reset(this);
         grid();
         return edit(grid_);
     }
 
-    // Holds the badge file's text (ReadBadgeFile) as the rows to show; they
-    // are made from it when first asked for.
-    void SetText(std::string text) { Change([&text, this](BadgeGrid&) { text_ = std::move(text); }); }
+    // Reads the badge file (ReadBadgeFile) and shows its text in place of
+    // the rows; false, with nothing changed, when it is not usable. Throws
+    // on a read error, also with nothing changed. The buffers of the text
+    // and of its line starts are kept from one reading to the next.
+    bool ReadText(const std::string& pathBadge) {
+        if (!ReadBadgeFile(pathBadge, spare_)) return false;
+        ResetView reset(this);
+        text_.swap(spare_);
+        FindBadgeLines(text_, starts_);
+        // The rows made from an earlier reading go; their room stays for
+        // the next time the grid is made.
+        grid_.SetRowCount(1);
+        grid_.Rows[0] = {};
+        textShown_ = true;
+        return true;
+    }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : grid().RowCount(); }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        if (parent.isValid()) return 0;
+        return textShown_ ? 1 + static_cast<int>(starts_.size()) : grid_.RowCount();
+    }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid()) return {};
-        return FromCp1252(grid().Rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
+        return FromCp1252(Row(index.row())[static_cast<std::size_t>(index.column())]);
     }
 
 private:
+    struct ResetView {
+        explicit ResetView(BadgeGridModel* model) : model(model) { model->beginResetModel(); }
+        ~ResetView() { model->endResetModel(); }
+        BadgeGridModel* model;
+    };
+
     mutable BadgeGrid grid_;
-    // The badge file's text read at the window's creation, until the rows are made.
-    mutable std::optional<std::string> text_;
+    // While textShown_, the rows are the badge file's text as last read,
+    // with the starts of its lines that give rows; the grid is made from
+    // them when asked for.
+    mutable bool textShown_ = false;
+    std::string text_;
+    std::vector<std::size_t> starts_;
+    std::string spare_;  // the next reading, in the buffer of the one before
 };
 
 BadgeListWindow::BadgeListWindow(BadgeListWindowServices services, QWidget* parent)
@@ -202,9 +231,7 @@ void BadgeListWindow::FormCreate() {
     if (!gridEnabled_) return;
     // The list is read now; its rows are made when first shown or asked for,
     // off the way of the terminal's first paint.
-    std::string text;
-    if (ReadBadgeFile(PathBadge(), text)) model_->SetText(std::move(text));
-    else Show(kBadgeFileError);
+    if (!model_->ReadText(PathBadge())) Show(kBadgeFileError);
 }
 
 void BadgeListWindow::FormShow() {
@@ -223,7 +250,15 @@ void BadgeListWindow::FormClose() {
 }
 
 void BadgeListWindow::LoadStrGrid() {
-    const bool loaded = model_->Change([this](BadgeGrid& grid) { return ::LoadStrGrid(grid, PathBadge()); });
+    // The file is read once and its rows are made as they are shown. A file
+    // that is not usable, or that fails to read, goes through the grid as
+    // before: the error and what the grid keeps are then LoadStrGrid's.
+    bool loaded = false;
+    try {
+        loaded = model_->ReadText(PathBadge());
+    } catch (const std::exception&) {
+    }
+    if (!loaded) loaded = model_->Change([this](BadgeGrid& grid) { return ::LoadStrGrid(grid, PathBadge()); });
     if (Built()) SelectRow(0, false);
     if (!loaded) Show(kBadgeFileError);
 }
@@ -249,7 +284,7 @@ void BadgeListWindow::strGridClick() {
         SetInsertState();
         return;
     }
-    const BadgeGrid::Row& cells = Grid().Rows[static_cast<std::size_t>(row)];
+    const BadgeGrid::Row cells = model_->Row(row);
     edtDipCod->setText(FromCp1252(cells[0]));
     edtDipLastN->setText(FromCp1252(cells[1]));
     edtDipFirstN->setText(FromCp1252(cells[2]));

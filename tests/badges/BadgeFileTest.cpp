@@ -14,7 +14,8 @@ namespace {
 std::string BadgePath() { return GetTempDirectory() + "badge.txt"; }
 
 // The rows LoadStrGrid makes of `content`; reading the file and filling the
-// grid in two steps must make the same.
+// grid in two steps, or making each row from where its line starts, must
+// make the same.
 std::vector<BadgeGrid::Row> Load(const std::string& content) {
     WriteFileBytes(BadgePath(), content);
     BadgeGrid grid;
@@ -25,6 +26,12 @@ std::vector<BadgeGrid::Row> Load(const std::string& content) {
     twoSteps.SetRowCount(3);
     FillStrGrid(twoSteps, text);
     EXPECT_EQ(twoSteps.Rows, grid.Rows) << "read, then filled";
+    // A view that makes only the rows it shows finds the same ones.
+    std::vector<std::size_t> starts{42};
+    FindBadgeLines(text, starts);
+    std::vector<BadgeGrid::Row> shown{kBadgeGridHeader};
+    for (std::size_t start : starts) shown.push_back(BadgeRow(BadgeLineAt(text, start)));
+    EXPECT_EQ(shown, grid.Rows) << "row by row from the line starts";
     return grid.Rows;
 }
 
