@@ -48,7 +48,7 @@ public:
     BadgeGrid::Row Row(int row) const {
         if (!textShown_) return grid_.Rows[static_cast<std::size_t>(row)];
         if (row == 0) return kBadgeGridHeader;
-        return BadgeRow(BadgeLineAt(text_, starts_[static_cast<std::size_t>(row - 1)]));
+        return BadgeRow(BadgeLineAt(text_, Starts()[static_cast<std::size_t>(row - 1)]));
     }
 
     // Runs a change of the rows; the view starts afresh afterwards, also
@@ -68,7 +68,7 @@ public:
         if (!ReadBadgeFile(pathBadge, spare_)) return false;
         ResetView reset(this);
         text_.swap(spare_);
-        FindBadgeLines(text_, starts_);
+        startsFound_ = false;
         // The rows made from an earlier reading go; their room stays for
         // the next time the grid is made.
         grid_.SetRowCount(1);
@@ -79,7 +79,7 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override {
         if (parent.isValid()) return 0;
-        return textShown_ ? 1 + static_cast<int>(starts_.size()) : grid_.RowCount();
+        return textShown_ ? 1 + static_cast<int>(Starts().size()) : grid_.RowCount();
     }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
     QVariant data(const QModelIndex& index, int role) const override {
@@ -94,13 +94,22 @@ private:
         BadgeGridModel* model;
     };
 
+    // Where the text's rows begin, found when first asked for: at the
+    // window's creation the file is only read.
+    const std::vector<std::size_t>& Starts() const {
+        if (!startsFound_) FindBadgeLines(text_, starts_);
+        startsFound_ = true;
+        return starts_;
+    }
+
     mutable BadgeGrid grid_;
     // While textShown_, the rows are the badge file's text as last read,
     // with the starts of its lines that give rows; the grid is made from
     // them when asked for.
     mutable bool textShown_ = false;
     std::string text_;
-    std::vector<std::size_t> starts_;
+    mutable bool startsFound_ = false;
+    mutable std::vector<std::size_t> starts_;
     std::string spare_;  // the next reading, in the buffer of the one before
 };
 
