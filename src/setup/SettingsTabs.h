@@ -105,6 +105,8 @@ public:
     QLabel* Label22;
 
 protected:
+    ~SettingsTabs() = default;  // the window derives from it; never deleted on its own
+
     // Each builds its tab's controls and returns the tab; BuildFile takes
     // the style that draws the folder buttons' icon.
     QWidget* BuildGenerale();
