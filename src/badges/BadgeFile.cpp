@@ -39,6 +39,14 @@ bool ForEachLine(const std::string& path, OnLine onLine) {
 
 }  // namespace
 
+void EmptyStrGrid(BadgeGrid& grid) {
+    // Done directly: row by row it would take time growing with the square
+    // of a long list.
+    BadgeGrid::Row left = std::move(grid.Rows[grid.RowCount() > 1 ? 1 : 0]);
+    grid.Rows.clear();
+    grid.Rows.push_back(std::move(left));
+}
+
 void DeleteGridRow(BadgeGrid& grid, int index) {
     for (int r = index; r <= grid.RowCount() - 2; ++r) grid.Rows[r] = std::move(grid.Rows[r + 1]);
     grid.SetRowCount(grid.RowCount() - 1);
@@ -65,11 +73,6 @@ void ParseBadgeRow(std::string_view line, BadgeGrid::Row& row) {
 // An empty text (an empty line, or one starting with CR) is no badge.
 bool GivesRow(std::string_view line) { return !line.empty() && line[0] != '\r'; }
 
-// Adds the badge of one line as the grid's last row.
-void AddBadgeRow(BadgeGrid& grid, std::string_view line) {
-    if (GivesRow(line)) ParseBadgeRow(line, grid.Rows.emplace_back());
-}
-
 // Each line of a text read whole, split at LF as the line reader splits.
 template <class OnLine>
 void ForEachTextLine(std::string_view text, OnLine onLine) {
@@ -92,34 +95,13 @@ std::size_t CountLines(std::string_view text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
-// Empties the grid as deleting rows 0, 1, 2, ... one by one would: that
-// leaves its row 1 alone (row 0 when it had one row). Done directly: row by
-// row it would take time growing with the square of a long list.
-void EmptyGrid(BadgeGrid& grid) {
-    BadgeGrid::Row left = std::move(grid.Rows[grid.RowCount() > 1 ? 1 : 0]);
-    grid.Rows.clear();
-    grid.Rows.push_back(std::move(left));
-}
-
 }  // namespace
 
 bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
-    EmptyGrid(grid);
-    if (!IsFileWritable(pathBadge)) return false;
-    grid.Rows[0] = kBadgeGridHeader;
-    // Room for every line first: grown row by row, a list of tens of
-    // thousands of badges would be copied again and again into ever larger
-    // blocks, which costs more than reading the file twice.
-    std::size_t lines = 0;
-    ForEachLine(pathBadge, [&lines](std::string_view) {
-        ++lines;
-        return false;
-    });
-    ReserveRows(grid, lines);
-    ForEachLine(pathBadge, [&grid](std::string_view line) {
-        AddBadgeRow(grid, line);
-        return false;
-    });
+    EmptyStrGrid(grid);
+    std::string text;
+    if (!ReadBadgeFile(pathBadge, text)) return false;
+    FillStrGrid(grid, text);
     return true;
 }
 
@@ -165,10 +147,12 @@ std::string_view BadgeLineAt(std::string_view text, std::size_t start) {
 }
 
 void FillStrGrid(BadgeGrid& grid, std::string_view text) {
-    EmptyGrid(grid);
+    EmptyStrGrid(grid);
     grid.Rows[0] = kBadgeGridHeader;
     ReserveRows(grid, CountLines(text));
-    ForEachTextLine(text, [&grid](std::string_view line) { AddBadgeRow(grid, line); });
+    ForEachTextLine(text, [&grid](std::string_view line) {
+        if (GivesRow(line)) ParseBadgeRow(line, grid.Rows.emplace_back());
+    });
 }
 
 bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {

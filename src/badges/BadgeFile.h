@@ -28,8 +28,14 @@ inline constexpr const char* kBadgeFileError = "ERRORE: impossibile aprire il fi
 // Moves the rows after `index` up by one and drops the last row (never below one).
 void DeleteGridRow(BadgeGrid& grid, int index);
 
-// Fills the grid from the file. False (grid emptied down to one row) when the
-// file is not usable; the caller then shows kBadgeFileError. Throws on a read error.
+// Empties the grid as deleting rows 0, 1, 2, ... one by one would: that
+// leaves its row 1 alone (row 0 when it had one row).
+void EmptyStrGrid(BadgeGrid& grid);
+
+// Fills the grid from the file: EmptyStrGrid, then ReadBadgeFile and
+// FillStrGrid. False (grid emptied down to one row) when the file is not
+// usable; the caller then shows kBadgeFileError. Throws on a read error,
+// the grid emptied.
 bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge);
 
 // LoadStrGrid in two steps, for a window that reads the file when it is

@@ -61,12 +61,23 @@ public:
     }
 
     // Reads the badge file (ReadBadgeFile) and shows its text in place of
-    // the rows; false, with nothing changed, when it is not usable. Throws
-    // on a read error, also with nothing changed. The buffers of the text
-    // and of its line starts are kept from one reading to the next.
-    bool ReadText(const std::string& pathBadge) {
-        if (!ReadBadgeFile(pathBadge, spare_)) return false;
+    // the rows. A file that is not usable (false) or fails to read (the
+    // error thrown) leaves the rows as LoadStrGrid would: emptied down to
+    // one. The buffers of the text and of its line starts are kept from one
+    // reading to the next.
+    bool Load(const std::string& pathBadge) {
         ResetView reset(this);
+        bool read = false;
+        try {
+            read = ReadBadgeFile(pathBadge, spare_);
+        } catch (const std::exception&) {
+            EmptyRows();
+            throw;
+        }
+        if (!read) {
+            EmptyRows();
+            return false;
+        }
         text_.swap(spare_);
         startsFound_ = false;
         // The rows made from an earlier reading go; their room stays for
@@ -93,6 +104,11 @@ private:
         ~ResetView() { model->endResetModel(); }
         BadgeGridModel* model;
     };
+
+    void EmptyRows() {
+        grid();
+        EmptyStrGrid(grid_);
+    }
 
     // Where the text's rows begin, found when first asked for: at the
     // window's creation the file is only read.
@@ -240,7 +256,7 @@ void BadgeListWindow::FormCreate() {
     if (!gridEnabled_) return;
     // The list is read now; its rows are made when first shown or asked for,
     // off the way of the terminal's first paint.
-    if (!model_->ReadText(PathBadge())) Show(kBadgeFileError);
+    if (!model_->Load(PathBadge())) Show(kBadgeFileError);
 }
 
 void BadgeListWindow::FormShow() {
@@ -259,15 +275,7 @@ void BadgeListWindow::FormClose() {
 }
 
 void BadgeListWindow::LoadStrGrid() {
-    // The file is read once and its rows are made as they are shown. A file
-    // that is not usable, or that fails to read, goes through the grid as
-    // before: the error and what the grid keeps are then LoadStrGrid's.
-    bool loaded = false;
-    try {
-        loaded = model_->ReadText(PathBadge());
-    } catch (const std::exception&) {
-    }
-    if (!loaded) loaded = model_->Change([this](BadgeGrid& grid) { return ::LoadStrGrid(grid, PathBadge()); });
+    const bool loaded = model_->Load(PathBadge());
     if (Built()) SelectRow(0, false);
     if (!loaded) Show(kBadgeFileError);
 }
