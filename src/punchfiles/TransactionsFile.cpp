@@ -25,8 +25,9 @@ struct HalfMove {
 
 // The ".add-<length>" file of a move that a kill interrupted, if any.
 std::optional<HalfMove> FindHalfMove(const std::string& sending) {
-    const std::string prefix = SplitPath(sending).name + kAddMark;
-    DIR* dir = ::opendir(SplitPath(sending).folder.c_str());
+    const PathParts parts = SplitPath(sending);
+    const std::string prefix = parts.name + kAddMark;
+    DIR* dir = ::opendir(parts.folder.c_str());
     if (dir == nullptr) return std::nullopt;
     std::optional<HalfMove> found;
     while (const dirent* entry = ::readdir(dir)) {
@@ -39,7 +40,7 @@ std::optional<HalfMove> FindHalfMove(const std::string& sending) {
             length = length * 10 + (c - '0');
         }
         if (digits) {
-            found = HalfMove{SplitPath(sending).folder + "/" + std::string(name), length};
+            found = HalfMove{parts.folder + "/" + std::string(name), length};
             break;
         }
     }
@@ -79,19 +80,10 @@ bool FinishMove(const std::string& sending, const HalfMove& move, const StepHook
 
 FileLock::FileLock(const std::string& lockPath) {
     // Private like the backups: DirTrsn may name a folder other users share.
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
+    fd_.Reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    while (fd_.get() >= 0 && ::flock(fd_.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) fd_.Reset();
     }
-}
-
-FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
 std::string SendingFilePath(const std::string& pathTrsn) { return pathTrsn + ".sending"; }
@@ -105,17 +97,17 @@ bool AppendTrsn(const std::string& pathTrsn, std::string_view line) {
     if (!IsFileWritable(pathTrsn)) return false;
     // Should a FIFO or a folder take the file's place meanwhile, it is refused.
     struct stat st {};
-    const int fd = OpenRegularFile(pathTrsn, O_WRONLY | O_APPEND, &st);
-    if (fd < 0) return false;
+    UniqueFd fd(OpenRegularFile(pathTrsn, O_WRONLY | O_APPEND, &st));
+    if (fd.get() < 0) return false;
     std::string record(line);
     record += "\r\n";
-    const bool ok = WriteAll(fd, record) && ::fsync(fd) == 0;
-    if (!ok && ::ftruncate(fd, st.st_size) == 0) {
+    const bool ok = WriteAll(fd.get(), record) && ::fsync(fd.get()) == 0;
+    if (!ok && ::ftruncate(fd.get(), st.st_size) == 0) {
         // Cut back to the length before the append (we hold the lock, so no
         // one else appended): no fragment is left for the next line to join.
-        ::fsync(fd);
+        ::fsync(fd.get());
     }
-    return (::close(fd) == 0) && ok;
+    return fd.Close() && ok;
 }
 
 namespace {

@@ -22,13 +22,10 @@
 class FileLock {
 public:
     explicit FileLock(const std::string& lockPath);
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_.get() >= 0; }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;  // closing releases the lock
 };
 
 // The lock of the transactions file (its path + ".lock"), held only for short
