@@ -1,6 +1,7 @@
 #include "badges/BadgeFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,10 @@
 #include "common/FileHelpers.h"
 #include "common/LineReader.h"
 #include "common/UniqueFd.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -110,16 +115,24 @@ bool ReadBadgeFile(const std::string& pathBadge, std::string& text) {
     if (!IsFileWritable(pathBadge)) return false;
     const UniqueFd fd = OpenForReading(pathBadge);
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
+    // Read straight into the text, in room for the whole file and a byte
+    // more, so the end shows without a further round; a file that grew
+    // meanwhile gets more room.
+    std::size_t room = 1 << 16;
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + 1;
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (size == text.size()) text.resize(std::max(room, size + size / 2));
+        const ssize_t n = ::read(fd.get(), text.data() + size, text.size() - size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ThrowReadError(errno);
+        if (n < 0) {
+            text.clear();
+            ThrowReadError(errno);
+        }
         if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+        size += static_cast<std::size_t>(n);
     }
-    text.resize(std::min(text.size(), text.find('\x1A')));  // 0x1A ends the file
+    text.resize(std::min(size, text.find('\x1A')));  // 0x1A ends the file
     return true;
 }
 
@@ -131,14 +144,29 @@ BadgeGrid::Row BadgeRow(std::string_view line) {
 
 void FindBadgeLines(std::string_view text, std::vector<std::size_t>& starts) {
     starts.clear();
-    // One pass over the bytes: a line begins at 0 and after each LF, and
-    // gives a row unless it is empty or starts with CR. The lines are short
-    // and many, so a byte loop beats a search per line.
+    // A line begins at 0 and after each LF, and gives a row unless it is
+    // empty or starts with CR. The lines are short and many: rather than a
+    // search per line, the LFs are looked for sixteen bytes at a time where
+    // the processor can (SSE2, every x86-64), the rest byte by byte.
+    const char* bytes = text.data();
     const std::size_t size = text.size();
-    const auto gives = [&text, size](std::size_t i) { return i < size && text[i] != '\n' && text[i] != '\r'; };
+    const auto gives = [bytes, size](std::size_t i) { return i < size && bytes[i] != '\n' && bytes[i] != '\r'; };
     if (gives(0)) starts.push_back(0);
-    for (std::size_t i = 0; i < size; ++i)
-        if (text[i] == '\n' && gives(i + 1)) starts.push_back(i + 1);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lfs = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        // One bit per byte that is an LF, the lowest for the first byte.
+        for (auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs))); found != 0;
+             found &= found - 1) {
+            const std::size_t next = i + static_cast<std::size_t>(std::countr_zero(found)) + 1;
+            if (gives(next)) starts.push_back(next);
+        }
+    }
+#endif
+    for (; i < size; ++i)
+        if (bytes[i] == '\n' && gives(i + 1)) starts.push_back(i + 1);
 }
 
 std::string_view BadgeLineAt(std::string_view text, std::size_t start) {
@@ -169,7 +197,7 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {
     return true;
 }
 
-bool ImportBadgeFile(const std::string& pathBadge, const std::string& source) {
+bool ImportBadgeFile(const std::string& pathBadge, const std::string& source, std::string* written) {
     if (!IsFileWritable(pathBadge) || !IsFilePresent(source)) return false;
     std::string content;
     struct stat st {};
@@ -184,7 +212,11 @@ bool ImportBadgeFile(const std::string& pathBadge, const std::string& source) {
         return false;  // unreadable, or too big to hold
     }
     RemoveStaleTemporaries(pathBadge);
-    return ReplaceFileAtomically(pathBadge, content);
+    if (!ReplaceFileAtomically(pathBadge, content)) return false;
+    // The lines end at a 0x1A, so the content holds none: ReadBadgeFile
+    // would read it back whole.
+    if (written) *written = std::move(content);
+    return true;
 }
 
 BadgeMatch FindBadge(const std::string& pathBadge, std::string_view code) {

@@ -63,8 +63,10 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge);
 // ending CR LF. The badge file is replaced, atomically, only once the whole
 // source has been read; false, with the badge file as it was, when the badge
 // file is not usable, the source is not a readable regular file, or the
-// replacement fails.
-bool ImportBadgeFile(const std::string& pathBadge, const std::string& source);
+// replacement fails. On success `written`, when given, gets what
+// ReadBadgeFile would now read back, so a window can show the new list
+// without reading it again.
+bool ImportBadgeFile(const std::string& pathBadge, const std::string& source, std::string* written = nullptr);
 
 enum class BadgeMatch { Found, NotFound, FileNotUsable };
 

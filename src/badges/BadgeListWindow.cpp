@@ -61,18 +61,23 @@ public:
     }
 
     // Reads the badge file (ReadBadgeFile) and shows its text in place of
-    // the rows. A file that is not usable (false) or fails to read (the
-    // error thrown) leaves the rows as LoadStrGrid would: emptied down to
-    // one. The buffers of the text and of its line starts are kept from one
-    // reading to the next.
-    bool Load(const std::string& pathBadge) {
+    // the rows; `readAlready`, when given, is that text (taken over), and
+    // the file is not read. A file that is not usable (false) or fails to
+    // read (the error thrown) leaves the rows as LoadStrGrid would: emptied
+    // down to one. The buffers of the text and of its line starts are kept
+    // from one reading to the next.
+    bool Load(const std::string& pathBadge, std::string* readAlready = nullptr) {
         ResetView reset(this);
-        bool read = false;
-        try {
-            read = ReadBadgeFile(pathBadge, spare_);
-        } catch (const std::exception&) {
-            EmptyRows();
-            throw;
+        bool read = true;
+        if (readAlready) {
+            spare_.swap(*readAlready);
+        } else {
+            try {
+                read = ReadBadgeFile(pathBadge, spare_);
+            } catch (const std::exception&) {
+                EmptyRows();
+                throw;
+            }
         }
         if (!read) {
             EmptyRows();
@@ -259,11 +264,11 @@ void BadgeListWindow::FormCreate() {
     if (!model_->Load(PathBadge())) Show(kBadgeFileError);
 }
 
-void BadgeListWindow::FormShow() {
+void BadgeListWindow::FormShow(std::string* readAlready) {
     const bool usable = IsFileWritable(PathBadge());
     strGrid->setEnabled(usable);
     if (!usable) return;
-    LoadStrGrid();
+    LoadStrGrid(readAlready);
     ClearFields();
     SetInsertState();
 }
@@ -274,8 +279,8 @@ void BadgeListWindow::FormClose() {
     if (!wizardVisible && services_.mainWindow) services_.mainWindow->show();
 }
 
-void BadgeListWindow::LoadStrGrid() {
-    const bool loaded = model_->Load(PathBadge());
+void BadgeListWindow::LoadStrGrid(std::string* readAlready) {
+    const bool loaded = model_->Load(PathBadge(), readAlready);
     if (Built()) SelectRow(0, false);
     if (!loaded) Show(kBadgeFileError);
 }
@@ -397,10 +402,12 @@ void BadgeListWindow::btnImportClick() {
     request.selectedFilter = 1;
     const QString source = dialogs.OpenFileName(request);
     if (source.isEmpty()) return;
-    // The list is replaced only when the whole file was read.
-    const bool imported = ImportBadgeFile(PathBadge(), QFile::encodeName(source).toStdString());
+    // The list is replaced only when the whole file was read. The window
+    // then shows what was written, without reading it back.
+    std::string written;
+    const bool imported = ImportBadgeFile(PathBadge(), QFile::encodeName(source).toStdString(), &written);
     Show(imported ? kBadgeImported : kBadgeImportFailed);
-    FormShow();
+    FormShow(imported ? &written : nullptr);
 }
 
 void BadgeListWindow::Cancellalalista1Click() {

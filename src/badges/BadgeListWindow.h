@@ -45,8 +45,9 @@ public:
     ~BadgeListWindow() override;
 
     // Fills the grid from the badge file ("ERRORE: impossibile aprire il
-    // file" when it is not usable) and leaves the header row current.
-    void LoadStrGrid();
+    // file" when it is not usable) and leaves the header row current; with
+    // `readAlready`, from that text of the file (ReadBadgeFile's).
+    void LoadStrGrid(std::string* readAlready = nullptr);
     // What the grid holds.
     const BadgeGrid& Grid() const;
 
@@ -80,7 +81,7 @@ private:
     QWidget* BuildPanel();
 
     void FormCreate();
-    void FormShow();
+    void FormShow(std::string* readAlready = nullptr);
     void FormClose();
     void strGridClick();
     void btnInsertDipClick();

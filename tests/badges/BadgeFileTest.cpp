@@ -126,3 +126,24 @@ TEST(FindBadge, NoFileMeansAnEmptyListAndLeavesAnEmptyFile) {
     EXPECT_TRUE(fs::exists(BadgePath()));
     EXPECT_FALSE(FindBadge(GetTempDirectory() + "none/badge.txt", "1") == BadgeMatch::Found);
 }
+
+// The line starts are looked for a block of bytes at a time: every length of
+// line, at every offset, with LFs, CRs and bytes next to LF in value (VT,
+// 0x0B; 0x8A) around them, must give exactly what a byte-by-byte search gives.
+TEST(FindBadgeLines, SameAsAByteByByteSearch) {
+    std::string text;
+    const char fillers[] = {'\n', '\x0B', '1', '\r', '\x8A', ';'};
+    for (int length = 0; length < 40; ++length) {
+        for (int k = 0; k < length; ++k) text += fillers[(length * 7 + k) % sizeof fillers];
+        text += '\n';
+    }
+    for (std::size_t cut = 0; cut <= text.size(); cut += 13) {
+        const std::string_view part = std::string_view(text).substr(cut);
+        std::vector<std::size_t> expected;
+        for (std::size_t i = 0; i < part.size(); ++i)
+            if ((i == 0 || part[i - 1] == '\n') && part[i] != '\n' && part[i] != '\r') expected.push_back(i);
+        std::vector<std::size_t> starts;
+        FindBadgeLines(part, starts);
+        ASSERT_EQ(starts, expected) << "from byte " << cut;
+    }
+}
