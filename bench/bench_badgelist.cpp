@@ -4,6 +4,7 @@
 // The load empties the grid at once; emptying it row by row is measured for
 // comparison. The load into a new grid, as at the window's creation, has a
 // plain read and split of the same file as its reference.
+#include "BenchFolder.h"
 #include "badges/BadgeList.h"
 
 #include <benchmark/benchmark.h>
@@ -21,9 +22,7 @@ constexpr int kBadges = 50000;
 
 // A fresh folder holding a badge file of kBadges lines.
 std::string FreshBadgeFile() {
-    char dir[] = "/tmp/quorvel-bench-XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    std::string file = std::string(dir) + "/badge.txt";
+    std::string file = NewBenchFolder() + "/badge.txt";
     std::string content;
     for (int i = 0; i < kBadges; ++i) content += std::to_string(10000000 + i) + ";COGNOME;NOME\r\r\n";
     FILE* out = std::fopen(file.c_str(), "wb");

@@ -10,15 +10,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchFolder.h"
 #include "badges/BadgeFile.h"
 
 namespace {
 
 const std::string& BadgeFile() {
     static const std::string path = [] {
-        char dir[] = "/tmp/quorvel-bench-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        std::string file = std::string(dir) + "/badge.txt";
+        std::string file = NewBenchFolder() + "/badge.txt";
         std::string content;
         for (int i = 0; i < 100000; ++i) content += std::to_string(10000000 + i) + ";COGNOME;NOME\r\r\n";
         FILE* out = std::fopen(file.c_str(), "wb");

@@ -4,6 +4,7 @@
 // the import of a file of 50 000 lines from the menu (import, reload,
 // painting) against its reference, a copy of the same file with fsync, apart
 // and in interleaved pairs.
+#include "BenchFolder.h"
 #include "badges/BadgeListWindow.h"
 #include "config/GlobalVar.h"
 #include "platform/Dialogs.h"
@@ -45,9 +46,7 @@ public:
 
 // A new file of kBadges badges in a fresh folder.
 std::string BadgeFile(const char* name) {
-    char dir[] = "/tmp/quorvel-bench-XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    const std::string path = std::string(dir) + "/" + name;
+    const std::string path = NewBenchFolder() + "/" + name;
     std::string content;
     for (int i = 0; i < kBadges; ++i) content += std::to_string(10000000 + i) + ";COGNOME;NOME\r\r\n";
     FILE* out = std::fopen(path.c_str(), "wb");

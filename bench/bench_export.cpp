@@ -2,6 +2,7 @@
 // against awk -F, '$1>=FIRST && $1<=LAST' writing the same lines from the
 // same file, in the same run. A plain read-and-count of the lines is the
 // floor any line-by-line reader sits on.
+#include "BenchFolder.h"
 #include "common/DateTime.h"
 #include "punchfiles/ExportRange.h"
 
@@ -30,10 +31,8 @@ struct Files {
 // Punches over two years, 1370 a day, each line as the terminal writes it.
 const Files& TheFiles() {
     static const Files files = [] {
-        char dir[] = "/tmp/quorvel-bench-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        Files f{dir, std::string(dir) + "/transactions.txt", std::string(dir) + "/export.txt",
-                std::string(dir) + "/awk.txt"};
+        const std::string dir = NewBenchFolder();
+        Files f{dir, dir + "/transactions.txt", dir + "/export.txt", dir + "/awk.txt"};
         FILE* out = std::fopen(f.trsn.c_str(), "wb");
         const TDateTime start = EncodeDateTime({2023, 6, 1, 0, 0, 0, 0});
         for (int i = 0; i < kLines; ++i) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchFolder.h"
 #include "config/GlobalVar.h"
 #include "serverlink/HttpClient.h"
 #include "terminal/Punch.h"
@@ -16,11 +17,7 @@ namespace {
 const std::string kRecord = "20240115,083000,1,000,4711,00,0,1,T01,00-0C-29-3E-5B-71";
 
 std::string BenchFolder() {
-    static const std::string dir = [] {
-        char name[] = "/tmp/quorvel-bench-XXXXXX";
-        if (!mkdtemp(name)) std::abort();
-        return std::string(name);
-    }();
+    static const std::string dir = NewBenchFolder();
     return dir;
 }
 

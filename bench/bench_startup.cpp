@@ -24,6 +24,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_startup [ROUNDS [OTHER]]
 // OTHER, another build of quorvel (say, of the main branch), is measured in
 // the same rounds, case by case, for a before-and-after figure.
+#include "BenchFolder.h"
 #include "LocalHttpServer.h"
 
 #include "config/GlobalVar.h"
@@ -260,9 +261,7 @@ int main(int argc, char** argv) {
     const int memoryRounds = std::min(rounds, 5);
     setenv("QUORVEL_INSTALLATION_FILE", QUORVEL_SOURCE_DATA_DIR "/installation.ini", 1);
     unsetenv("QT_QPA_PLATFORM");  // the children draw on the X display
-    char name[] = "/tmp/quorvel-bench-startup-XXXXXX";
-    if (!mkdtemp(name)) Fail("cannot make a temporary folder");
-    const std::string root = name;
+    const std::string root = NewBenchFolder("quorvel-bench-startup");
 
     LocalHttpServer server([](httplib::Server& s) {
         s.Get("/", [](const httplib::Request&, httplib::Response& r) { r.set_content("ok", "text/plain"); });
