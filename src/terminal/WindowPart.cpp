@@ -16,30 +16,25 @@ std::string WindowLibraryPath(const std::string& programPath) {
 namespace {
 
 // The first text a window lays out makes fontconfig read its configuration
-// and font caches, about 2.5 ms here. The windows' library links it: loaded
-// here first (work that library's loading then skips), it does that reading
-// on a thread of its own while the rest of Qt loads. The library is loaded
-// before the thread starts, so the reading never waits for the loader, which
-// serves one thread at a time, and never falls on the building of the
-// application, whose round trips to the display want the other core. A
-// system without the library only loses the head start.
-std::jthread StartFontconfig() {
+// and font caches, about 2.5 ms here. The windows' library links it; opened
+// here first, on a thread of its own, it does that while Qt loads. A system
+// without it only loses the head start.
+void StartFontconfig() {
     void* library = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
     void* init = library ? ::dlsym(library, "FcInit") : nullptr;
-    if (!init) return {};
-    return std::jthread([init] { reinterpret_cast<int (*)()>(init)(); });
+    if (init) reinterpret_cast<int (*)()>(init)();
 }
 
 }  // namespace
 
 int RunWindowLibrary(const std::string& libraryPath, const WindowStart& start, std::ostream& errors) {
-    const std::jthread fonts = StartFontconfig();
+    std::jthread fonts(StartFontconfig);
     std::string problem = "the program's path is unknown";
     if (!libraryPath.empty()) {
         // Loaded for the life of the process: never closed. Its functions are
         // bound at their first call, as the dynamic loader binds a program's
-        // own libraries at start: binding every one of its libraries' now
-        // (RTLD_NOW) cost about half a millisecond before the first paint.
+        // own libraries at start: binding all its libraries' functions now
+        // (RTLD_NOW) made the first paint later.
         void* library = ::dlopen(libraryPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
         void* entry = library ? ::dlsym(library, kWindowEntryName) : nullptr;
         if (entry) return reinterpret_cast<decltype(&QuorvelStartWithWindows)>(entry)(start);
