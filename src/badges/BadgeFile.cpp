@@ -32,6 +32,54 @@ UniqueFd OpenForReading(const std::string& path) {
     throw std::runtime_error(std::string("Read error. ") + std::strerror(error));
 }
 
+// The file's bytes up to a 0x1A (which ends it), read straight into `text`,
+// in room for the whole file and a byte more, so the end shows without a
+// further round; a file that grew meanwhile gets more room. Throws when the
+// file cannot be opened or read.
+void ReadText(const std::string& path, std::string& text) {
+    text.clear();
+    const UniqueFd fd = OpenForReading(path);
+    struct stat st {};
+    std::size_t room = 1 << 16;
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + 1;
+    std::size_t size = 0;
+    for (;;) {
+        if (size == text.size()) text.resize(std::max(room, size + size / 2));
+        const ssize_t n = ::read(fd.get(), text.data() + size, text.size() - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            text.clear();
+            ThrowReadError(errno);
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    text.resize(std::min(size, text.find('\x1A')));
+}
+
+// Calls onAt(i), in order, for each i where text[i] is `a` or `b`. The
+// lines are short and many: rather than a search per line, the bytes are
+// looked at sixteen at a time where the processor can (SSE2, every x86-64),
+// the rest one by one.
+template <class OnAt>
+void ForEachOf(std::string_view text, char a, char b, OnAt onAt) {
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i as = _mm_set1_epi8(a), bs = _mm_set1_epi8(b);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, as), _mm_cmpeq_epi8(block, bs));
+        // One bit per byte that is a or b, the lowest for the first byte.
+        for (auto found = static_cast<unsigned>(_mm_movemask_epi8(hits)); found != 0; found &= found - 1)
+            onAt(i + static_cast<std::size_t>(std::countr_zero(found)));
+    }
+#endif
+    for (; i < size; ++i)
+        if (bytes[i] == a || bytes[i] == b) onAt(i);
+}
+
 // Feeds each line of the file (see LineReader.h) to `onLine` until it answers
 // true; true when it did.
 template <class OnLine>
@@ -113,26 +161,7 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge) {
 bool ReadBadgeFile(const std::string& pathBadge, std::string& text) {
     text.clear();
     if (!IsFileWritable(pathBadge)) return false;
-    const UniqueFd fd = OpenForReading(pathBadge);
-    struct stat st {};
-    // Read straight into the text, in room for the whole file and a byte
-    // more, so the end shows without a further round; a file that grew
-    // meanwhile gets more room.
-    std::size_t room = 1 << 16;
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + 1;
-    std::size_t size = 0;
-    for (;;) {
-        if (size == text.size()) text.resize(std::max(room, size + size / 2));
-        const ssize_t n = ::read(fd.get(), text.data() + size, text.size() - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            text.clear();
-            ThrowReadError(errno);
-        }
-        if (n == 0) break;
-        size += static_cast<std::size_t>(n);
-    }
-    text.resize(std::min(size, text.find('\x1A')));  // 0x1A ends the file
+    ReadText(pathBadge, text);
     return true;
 }
 
@@ -145,28 +174,12 @@ BadgeGrid::Row BadgeRow(std::string_view line) {
 void FindBadgeLines(std::string_view text, std::vector<std::size_t>& starts) {
     starts.clear();
     // A line begins at 0 and after each LF, and gives a row unless it is
-    // empty or starts with CR. The lines are short and many: rather than a
-    // search per line, the LFs are looked for sixteen bytes at a time where
-    // the processor can (SSE2, every x86-64), the rest byte by byte.
-    const char* bytes = text.data();
-    const std::size_t size = text.size();
-    const auto gives = [bytes, size](std::size_t i) { return i < size && bytes[i] != '\n' && bytes[i] != '\r'; };
+    // empty or starts with CR.
+    const auto gives = [text](std::size_t i) { return i < text.size() && text[i] != '\n' && text[i] != '\r'; };
     if (gives(0)) starts.push_back(0);
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i lfs = _mm_set1_epi8('\n');
-    for (; i + 16 <= size; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        // One bit per byte that is an LF, the lowest for the first byte.
-        for (auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs))); found != 0;
-             found &= found - 1) {
-            const std::size_t next = i + static_cast<std::size_t>(std::countr_zero(found)) + 1;
-            if (gives(next)) starts.push_back(next);
-        }
-    }
-#endif
-    for (; i < size; ++i)
-        if (bytes[i] == '\n' && gives(i + 1)) starts.push_back(i + 1);
+    ForEachOf(text, '\n', '\n', [&](std::size_t lf) {
+        if (gives(lf + 1)) starts.push_back(lf + 1);
+    });
 }
 
 std::string_view BadgeLineAt(std::string_view text, std::size_t start) {
@@ -197,23 +210,44 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {
     return true;
 }
 
+std::string ImportedText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 2);  // a line ending in LF alone grows by its CR
+    std::size_t lineStart = 0;
+    bool cut = false;  // the line's first CR is behind
+    const auto keep = [&](std::size_t end) {
+        if (!cut) out.append(text.data() + lineStart, end - lineStart);
+    };
+    ForEachOf(text, '\r', '\n', [&](std::size_t at) {
+        keep(at);
+        if (text[at] == '\r') {
+            cut = true;
+            return;
+        }
+        out += "\r\n";
+        lineStart = at + 1;
+        cut = false;
+    });
+    if (lineStart < text.size()) {  // a last line without LF
+        keep(text.size());
+        out += "\r\n";
+    }
+    return out;
+}
+
 bool ImportBadgeFile(const std::string& pathBadge, const std::string& source, std::string* written) {
     if (!IsFileWritable(pathBadge) || !IsFilePresent(source)) return false;
     std::string content;
-    struct stat st {};
-    if (::stat(source.c_str(), &st) == 0 && st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
     try {
-        ForEachLine(source, [&content](std::string_view line) {
-            content.append(line.substr(0, line.find('\r')));
-            content += "\r\n";
-            return false;
-        });
+        std::string text;
+        ReadText(source, text);
+        content = ImportedText(text);
     } catch (const std::exception&) {
         return false;  // unreadable, or too big to hold
     }
     RemoveStaleTemporaries(pathBadge);
     if (!ReplaceFileAtomically(pathBadge, content)) return false;
-    // The lines end at a 0x1A, so the content holds none: ReadBadgeFile
+    // The text ends at a 0x1A, so the content holds none: ReadBadgeFile
     // would read it back whole.
     if (written) *written = std::move(content);
     return true;

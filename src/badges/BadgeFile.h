@@ -58,6 +58,11 @@ BadgeGrid::Row BadgeRow(std::string_view line);
 // file is not usable (the file is left as it was). Throws on a write error.
 bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge);
 
+// The text an import makes of a file's text (its bytes up to a 0x1A): each
+// line (up to LF; a last line without one counts) up to its first CR, then
+// CR LF.
+std::string ImportedText(std::string_view text);
+
 // Copies the lines of `source` (its lines' texts by the reading rules above,
 // empty lines included, nothing split or checked) into the badge file, each
 // ending CR LF. The badge file is replaced, atomically, only once the whole

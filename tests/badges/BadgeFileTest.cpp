@@ -147,3 +147,24 @@ TEST(FindBadgeLines, SameAsAByteByByteSearch) {
         ASSERT_EQ(starts, expected) << "from byte " << cut;
     }
 }
+
+// An import's text is made a block of bytes at a time too: for lines of
+// every length and ending, cut at every offset, it must be what taking each
+// line and cutting it at its first CR gives.
+TEST(ImportedText, SameAsLineByLine) {
+    std::string text;
+    const char fillers[] = {'\r', '7', '\n', '\r', ';', '\x0D', 'A', '\n'};
+    for (int length = 0; length < 40; ++length)
+        for (int k = 0; k < length; ++k) text += fillers[(length * 5 + k) % sizeof fillers];
+    for (std::size_t cut = 0; cut <= text.size(); cut += 11) {
+        std::string_view rest = std::string_view(text).substr(cut);
+        std::string expected;
+        while (!rest.empty()) {
+            const std::size_t lf = std::min(rest.find('\n'), rest.size());
+            const std::string_view line = rest.substr(0, lf);
+            expected.append(line.substr(0, line.find('\r'))).append("\r\n");
+            rest.remove_prefix(std::min(lf + 1, rest.size()));
+        }
+        ASSERT_EQ(ImportedText(std::string_view(text).substr(cut)), expected) << "from byte " << cut;
+    }
+}
