@@ -247,8 +247,8 @@ bool ImportBadgeFile(const std::string& pathBadge, const std::string& source, st
     }
     RemoveStaleTemporaries(pathBadge);
     if (!ReplaceFileAtomically(pathBadge, content)) return false;
-    // The text ends at a 0x1A, so the content holds none: ReadBadgeFile
-    // would read it back whole.
+    // The reading stopped at a 0x1A, so the content holds none:
+    // ReadBadgeFile would read it back whole.
     if (written) *written = std::move(content);
     return true;
 }
