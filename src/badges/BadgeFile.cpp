@@ -210,38 +210,46 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {
     return true;
 }
 
-std::string ImportedText(std::string_view text) {
+std::string ImportedText(std::string_view text, std::vector<std::size_t>* starts) {
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 2);  // a line ending in LF alone grows by its CR
+    if (starts) starts->clear();
     std::size_t lineStart = 0;
     bool cut = false;  // the line's first CR is behind
     const auto keep = [&](std::size_t end) {
         if (!cut) out.append(text.data() + lineStart, end - lineStart);
     };
+    // A line written gives a row when it holds more than its CR LF.
+    const auto endLine = [&](std::size_t outStart) {
+        if (starts && out.size() > outStart) starts->push_back(outStart);
+        out += "\r\n";
+    };
+    std::size_t outStart = 0;
     ForEachOf(text, '\r', '\n', [&](std::size_t at) {
         keep(at);
         if (text[at] == '\r') {
             cut = true;
             return;
         }
-        out += "\r\n";
+        endLine(outStart);
+        outStart = out.size();
         lineStart = at + 1;
         cut = false;
     });
     if (lineStart < text.size()) {  // a last line without LF
         keep(text.size());
-        out += "\r\n";
+        endLine(outStart);
     }
     return out;
 }
 
-bool ImportBadgeFile(const std::string& pathBadge, const std::string& source, std::string* written) {
+bool ImportBadgeFile(const std::string& pathBadge, const std::string& source, BadgeText* written) {
     if (!IsFileWritable(pathBadge) || !IsFilePresent(source)) return false;
     std::string content;
     try {
         std::string text;
         ReadText(source, text);
-        content = ImportedText(text);
+        content = ImportedText(text, written ? &written->starts : nullptr);
     } catch (const std::exception&) {
         return false;  // unreadable, or too big to hold
     }
@@ -249,7 +257,7 @@ bool ImportBadgeFile(const std::string& pathBadge, const std::string& source, st
     if (!ReplaceFileAtomically(pathBadge, content)) return false;
     // The reading stopped at a 0x1A, so the content holds none:
     // ReadBadgeFile would read it back whole.
-    if (written) *written = std::move(content);
+    if (written) written->text = std::move(content);
     return true;
 }
 

@@ -60,8 +60,8 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge);
 
 // The text an import makes of a file's text (its bytes up to a 0x1A): each
 // line (up to LF; a last line without one counts) up to its first CR, then
-// CR LF.
-std::string ImportedText(std::string_view text);
+// CR LF. `starts`, when given, gets what FindBadgeLines would find in it.
+std::string ImportedText(std::string_view text, std::vector<std::size_t>* starts = nullptr);
 
 // Copies the lines of `source` (its lines' texts by the reading rules above,
 // empty lines included, nothing split or checked) into the badge file, each
@@ -69,9 +69,13 @@ std::string ImportedText(std::string_view text);
 // source has been read; false, with the badge file as it was, when the badge
 // file is not usable, the source is not a readable regular file, or the
 // replacement fails. On success `written`, when given, gets what
-// ReadBadgeFile would now read back, so a window can show the new list
-// without reading it again.
-bool ImportBadgeFile(const std::string& pathBadge, const std::string& source, std::string* written = nullptr);
+// ReadBadgeFile would now read back and where FindBadgeLines would find its
+// rows, so a window can show the new list without reading it again.
+struct BadgeText {
+    std::string text;
+    std::vector<std::size_t> starts;
+};
+bool ImportBadgeFile(const std::string& pathBadge, const std::string& source, BadgeText* written = nullptr);
 
 enum class BadgeMatch { Found, NotFound, FileNotUsable };
 

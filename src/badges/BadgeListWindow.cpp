@@ -61,16 +61,16 @@ public:
     }
 
     // Reads the badge file (ReadBadgeFile) and shows its text in place of
-    // the rows; `readAlready`, when given, is that text (taken over), and
-    // the file is not read. A file that is not usable (false) or fails to
-    // read (the error thrown) leaves the rows as LoadStrGrid would: emptied
-    // down to one. The buffers of the text and of its line starts are kept
-    // from one reading to the next.
-    bool Load(const std::string& pathBadge, std::string* readAlready = nullptr) {
+    // the rows; `readAlready`, when given, is that text with its line starts
+    // (taken over), and the file is not read. A file that is not usable
+    // (false) or fails to read (the error thrown) leaves the rows as
+    // LoadStrGrid would: emptied down to one. The buffers of the text and of
+    // its line starts are kept from one reading to the next.
+    bool Load(const std::string& pathBadge, BadgeText* readAlready = nullptr) {
         ResetView reset(this);
         bool read = true;
         if (readAlready) {
-            spare_.swap(*readAlready);
+            spare_.swap(readAlready->text);
         } else {
             try {
                 read = ReadBadgeFile(pathBadge, spare_);
@@ -84,7 +84,8 @@ public:
             return false;
         }
         text_.swap(spare_);
-        startsFound_ = false;
+        startsFound_ = readAlready != nullptr;
+        if (readAlready) starts_.swap(readAlready->starts);
         // The rows made from an earlier reading go; their room stays for
         // the next time the grid is made.
         grid_.SetRowCount(1);
@@ -264,7 +265,7 @@ void BadgeListWindow::FormCreate() {
     if (!model_->Load(PathBadge())) Show(kBadgeFileError);
 }
 
-void BadgeListWindow::FormShow(std::string* readAlready) {
+void BadgeListWindow::FormShow(BadgeText* readAlready) {
     const bool usable = IsFileWritable(PathBadge());
     strGrid->setEnabled(usable);
     if (!usable) return;
@@ -279,7 +280,7 @@ void BadgeListWindow::FormClose() {
     if (!wizardVisible && services_.mainWindow) services_.mainWindow->show();
 }
 
-void BadgeListWindow::LoadStrGrid(std::string* readAlready) {
+void BadgeListWindow::LoadStrGrid(BadgeText* readAlready) {
     const bool loaded = model_->Load(PathBadge(), readAlready);
     if (Built()) SelectRow(0, false);
     if (!loaded) Show(kBadgeFileError);
@@ -404,7 +405,7 @@ void BadgeListWindow::btnImportClick() {
     if (source.isEmpty()) return;
     // The list is replaced only when the whole file was read. The window
     // then shows what was written, without reading it back.
-    std::string written;
+    BadgeText written;
     const bool imported = ImportBadgeFile(PathBadge(), QFile::encodeName(source).toStdString(), &written);
     Show(imported ? kBadgeImported : kBadgeImportFailed);
     FormShow(imported ? &written : nullptr);

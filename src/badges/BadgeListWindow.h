@@ -46,8 +46,9 @@ public:
 
     // Fills the grid from the badge file ("ERRORE: impossibile aprire il
     // file" when it is not usable) and leaves the header row current; with
-    // `readAlready`, from that text of the file (ReadBadgeFile's).
-    void LoadStrGrid(std::string* readAlready = nullptr);
+    // `readAlready`, from that text of the file (ReadBadgeFile's) and its
+    // line starts.
+    void LoadStrGrid(BadgeText* readAlready = nullptr);
     // What the grid holds.
     const BadgeGrid& Grid() const;
 
@@ -81,7 +82,7 @@ private:
     QWidget* BuildPanel();
 
     void FormCreate();
-    void FormShow(std::string* readAlready = nullptr);
+    void FormShow(BadgeText* readAlready = nullptr);
     void FormClose();
     void strGridClick();
     void btnInsertDipClick();

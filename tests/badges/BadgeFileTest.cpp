@@ -150,7 +150,7 @@ TEST(FindBadgeLines, SameAsAByteByByteSearch) {
 
 // An import's text is made a block of bytes at a time too: for lines of
 // every length and ending, cut at every offset, it must be what taking each
-// line and cutting it at its first CR gives.
+// line and cutting it at its first CR gives, its line starts FindBadgeLines'.
 TEST(ImportedText, SameAsLineByLine) {
     std::string text;
     const char fillers[] = {'\r', '7', '\n', '\r', ';', '\x0D', 'A', '\n'};
@@ -165,6 +165,9 @@ TEST(ImportedText, SameAsLineByLine) {
             expected.append(line.substr(0, line.find('\r'))).append("\r\n");
             rest.remove_prefix(std::min(lf + 1, rest.size()));
         }
-        ASSERT_EQ(ImportedText(std::string_view(text).substr(cut)), expected) << "from byte " << cut;
+        std::vector<std::size_t> starts{42}, found;
+        ASSERT_EQ(ImportedText(std::string_view(text).substr(cut), &starts), expected) << "from byte " << cut;
+        FindBadgeLines(expected, found);
+        ASSERT_EQ(starts, found) << "from byte " << cut;
     }
 }

@@ -78,13 +78,16 @@ TEST(ImportBadgeFile, CopiesLinesWithCrLfAndReplacesOnlyAfterAWholeRead) {
                    "BADGE;COGNOME;NOME\r\n1,ROSSI,MARIO\n\r\nabc;d\xE8;x;y\r\r\n\x1A"
                    "ignored\r\n");
     WriteFileBytes(BadgePath(), kList);
-    std::string written = "left over";
+    BadgeText written{"left over", {7}};
     ASSERT_TRUE(ImportBadgeFile(BadgePath(), source, &written));
     EXPECT_EQ(ReadFileBytes(BadgePath()), "BADGE;COGNOME;NOME\r\n1,ROSSI,MARIO\r\n\r\nabc;d\xE8;x;y\r\n");
     // What a window shows in place of reading the list back.
     std::string readBack;
     ASSERT_TRUE(ReadBadgeFile(BadgePath(), readBack));
-    EXPECT_EQ(written, readBack);
+    EXPECT_EQ(written.text, readBack);
+    std::vector<std::size_t> starts;
+    FindBadgeLines(readBack, starts);
+    EXPECT_EQ(written.starts, starts);
 
     struct Case {
         const char* name;
