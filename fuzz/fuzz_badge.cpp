@@ -1,7 +1,10 @@
 // The badge file: any content loads, every badge the grid shows is found by
-// the lookup, and a grid saved and loaded again is the same grid.
+// the lookup, the rows made one by one from the line starts are the grid's,
+// an import of the content gives the same rows and hands back exactly what
+// it wrote, and a grid saved and loaded again is the same grid.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "badges/BadgeFile.h"
@@ -27,6 +30,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& code = grid.Rows[r][0];
         if (code != "0") FUZZ_CHECK(FindBadge(path, code) == BadgeMatch::Found);
     }
+
+    // The rows a view makes as it shows them are the grid's.
+    std::string text;
+    FUZZ_CHECK(ReadBadgeFile(path, text));
+    std::vector<std::size_t> starts;
+    FindBadgeLines(text, starts);
+    FUZZ_CHECK(starts.size() + 1 == grid.Rows.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) FUZZ_CHECK(BadgeRow(BadgeLineAt(text, starts[i])) == grid.Rows[i + 1]);
+
+    // Imported into another list, the content gives the same rows, and what
+    // the import hands back is what that list now holds.
+    const std::string imported = ScratchFolder() + "/imported.txt";
+    BadgeText written;
+    FUZZ_CHECK(ImportBadgeFile(imported, path, &written));
+    std::string readBack;
+    FUZZ_CHECK(ReadBadgeFile(imported, readBack));
+    FUZZ_CHECK(written.text == readBack);
+    FindBadgeLines(readBack, starts);
+    FUZZ_CHECK(written.starts == starts);
+    BadgeGrid importedGrid;
+    FUZZ_CHECK(LoadStrGrid(importedGrid, imported));
+    FUZZ_CHECK(importedGrid.Rows == grid.Rows);
 
     // What was loaded is saved and loaded again unchanged.
     FUZZ_CHECK(SaveStrGrid(grid, path));
