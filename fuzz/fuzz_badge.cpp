@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::size_t> starts;
     FindBadgeLines(text, starts);
     FUZZ_CHECK(starts.size() + 1 == grid.Rows.size());
-    for (std::size_t i = 0; i < starts.size(); ++i) FUZZ_CHECK(BadgeRow(BadgeLineAt(text, starts[i])) == grid.Rows[i + 1]);
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        FUZZ_CHECK(BadgeRow(BadgeLineAt(text, starts[i])) == grid.Rows[i + 1]);
 
     // Imported into another list, the content gives the same rows, and what
     // the import hands back is what that list now holds.

@@ -149,11 +149,12 @@ TEST(FindBadgeLines, SameAsAByteByByteSearch) {
 }
 
 // An import's text is made a block of bytes at a time too: for lines of
-// every length and ending, cut at every offset, it must be what taking each
-// line and cutting it at its first CR gives, its line starts FindBadgeLines'.
+// every length and ending, cut at every offset, with bytes next to CR and LF
+// in value among them, it must be what taking each line and cutting it at its
+// first CR gives, its line starts FindBadgeLines'.
 TEST(ImportedText, SameAsLineByLine) {
     std::string text;
-    const char fillers[] = {'\r', '7', '\n', '\r', ';', '\x0D', 'A', '\n'};
+    const char fillers[] = {'\r', '7', '\n', '\x0C', ';', '\x8D', 'A', '\n', '\x0B', '\r', '\x8A'};
     for (int length = 0; length < 40; ++length)
         for (int k = 0; k < length; ++k) text += fillers[(length * 5 + k) % sizeof fillers];
     for (std::size_t cut = 0; cut <= text.size(); cut += 11) {
