@@ -136,33 +136,40 @@ void MainWindow::BuildControls() {
 
 void MainWindow::BuildMenu() {
     QMenuBar* bar = Named(menuBar(), "MainMenu1");
+    // Each item's handler runs guarded; a command goes by the network
+    // worker's rules (RunCommand).
+    const auto onClick = [this](QAction* item, void (MainWindow::*handler)()) {
+        connect(item, &QAction::triggered, this,
+                GuardedSlot(services_.errors, [this, handler] { (this->*handler)(); }));
+    };
+    const auto onCommand = [this](QAction* item, void (MainWindow::*handler)()) {
+        connect(item, &QAction::triggered, this, GuardedSlot(services_.errors, [this, handler] {
+                    RunCommand([this, handler] { (this->*handler)(); });
+                }));
+    };
 
     QMenu* timbrature = Named(bar->addMenu(QStringLiteral("Timbrature")), "Timbrature");
     Visualizza1 = Named(timbrature->addAction(QStringLiteral("Apri")), "Visualizza1");
-    connect(Visualizza1, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { Visualizza1Click(); }));
+    onClick(Visualizza1, &MainWindow::Visualizza1Click);
     Esporta1 = Named(timbrature->addMenu(QStringLiteral("Esporta")), "Esporta1");
     Named(Esporta1->menuAction(), "Esporta1");
     EsportaFile = Named(Esporta1->addAction(QStringLiteral("File")), "EsportaFile");
     EsportaFTP = Named(Esporta1->addAction(QStringLiteral("FTP")), "EsportaFTP");
-    connect(EsportaFile, &QAction::triggered, this,
-            GuardedSlot(services_.errors, [this] { RunCommand([this] { EsportaFileClick(); }); }));
-    connect(EsportaFTP, &QAction::triggered, this,
-            GuardedSlot(services_.errors, [this] { RunCommand([this] { EsportaFTPClick(); }); }));
+    onCommand(EsportaFile, &MainWindow::EsportaFileClick);
+    onCommand(EsportaFTP, &MainWindow::EsportaFTPClick);
 
     QMenu* opzioni = Named(bar->addMenu(QStringLiteral("Opzioni")), "Opzioni");
     Badge1 = Named(opzioni->addAction(QStringLiteral("Badge")), "Badge1");
     Impostazioni1 = Named(opzioni->addAction(QStringLiteral("Impostazioni")), "Impostazioni1");
-    connect(Badge1, &QAction::triggered, this,
-            GuardedSlot(services_.errors, [this] { RunCommand([this] { Badge1Click(); }); }));
-    connect(Impostazioni1, &QAction::triggered, this,
-            GuardedSlot(services_.errors, [this] { RunCommand([this] { Impostazioni1Click(); }); }));
+    onCommand(Badge1, &MainWindow::Badge1Click);
+    onCommand(Impostazioni1, &MainWindow::Impostazioni1Click);
 
     QMenu* aiuto = Named(bar->addMenu(QStringLiteral("Aiuto")), "Aiuto");
     Info2 = Named(aiuto->addAction(QStringLiteral("Info")), "Info2");
     Log1 = Named(aiuto->addAction(QStringLiteral("Log")), "Log1");
     About1 = Named(aiuto->addAction(QStringLiteral("About...")), "About1");
-    connect(Info2, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { Info2Click(); }));
-    connect(About1, &QAction::triggered, this, GuardedSlot(services_.errors, [this] { About1Click(); }));
+    onClick(Info2, &MainWindow::Info2Click);
+    onClick(About1, &MainWindow::About1Click);
 }
 
 void MainWindow::LoadGlobalVar() {
