@@ -1,13 +1,21 @@
 #include "platform/ApplicationSetup.h"
 
 #include "platform/DeferredIconStyle.h"
+#include "platform/ScreenFit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPushButton>
-#include <QTimer>
+#include <QSocketNotifier>
 #include <QTranslator>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -32,23 +40,18 @@ protected:
     }
 };
 
-// Closing the main window hides it; once that close has gone through, the
-// program ends.
-class EndOnClose final : public QObject {
-public:
-    using QObject::QObject;
+// The session's end (SIGTERM, SIGHUP, SIGINT) ends the event loop, so the
+// terminal shuts down as after its last window: the lock released, a
+// crontab still running ended. The handler only writes to a pipe; the loop
+// reads it.
+int sessionEndPipe[2] = {-1, -1};
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close) {
-            auto* window = static_cast<QWidget*>(watched);
-            QTimer::singleShot(0, this, [window] {
-                if (!window->isVisible()) QCoreApplication::exit(0);
-            });
-        }
-        return false;
-    }
-};
+void OnSessionEnd(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(sessionEndPipe[1], &byte, 1);
+    errno = saved;
+}
 
 }  // namespace
 
@@ -56,6 +59,10 @@ bool SetUpApplication(QApplication& app) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new DeferredIconStyle);
     app.installEventFilter(new EnterPressesButtons(&app));
+    KeepWindowsOnScreen(app);
+    // Qt's dialogs write dates and numbers by the default locale: Italian, as
+    // their texts, whatever the system's.
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     auto* translator = new QTranslator(&app);
     const bool loaded =
         translator->load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
@@ -63,4 +70,19 @@ bool SetUpApplication(QApplication& app) {
     return loaded;
 }
 
-void EndProgramWithWindow(QWidget& mainWindow) { mainWindow.installEventFilter(new EndOnClose(&mainWindow)); }
+bool EndProgramAtSessionEnd(QApplication& app) {
+    if (sessionEndPipe[0] < 0 && ::pipe2(sessionEndPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    auto* notifier = new QSocketNotifier(sessionEndPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char bytes[16];
+        while (::read(sessionEndPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSessionEnd;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+    return true;
+}

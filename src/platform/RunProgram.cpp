@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include "common/AtomicFile.h"
 #include "common/UniqueFd.h"
@@ -55,6 +58,31 @@ bool Collect(int outFd, int errFd, int cancelFd, std::string& out, std::string& 
     return true;
 }
 
+// The process groups of the programs running now, killed when this process
+// calls exit() before they are done.
+std::mutex runningMutex;
+std::set<pid_t>& Running() {
+    static auto* running = new std::set<pid_t>;  // never destroyed: exit handlers use it
+    return *running;
+}
+
+void KillRunning() {
+    std::lock_guard lock(runningMutex);
+    for (const pid_t group : Running()) ::kill(-group, SIGKILL);
+}
+
+void Track(pid_t group) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(KillRunning); });
+    std::lock_guard lock(runningMutex);
+    Running().insert(group);
+}
+
+void Untrack(pid_t group) {
+    std::lock_guard lock(runningMutex);
+    Running().erase(group);
+}
+
 }  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input, int timeoutSeconds,
@@ -90,6 +118,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return result;
+    Track(pid);
     result.started = true;
     outWrite.Close();
     errWrite.Close();
@@ -97,6 +126,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
 
     const bool finished = Collect(outRead.get(), errRead.get(), cancelFd, result.out, result.err, deadline);
     if (!finished) ::kill(-pid, SIGKILL);
+    Untrack(pid);  // before the wait: once reaped, its number may be another's
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

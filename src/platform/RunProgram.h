@@ -15,6 +15,8 @@ struct ProgramResult {
 // its standard input and no other descriptor of ours, in a process group of
 // its own, and waits for it. A program still running after timeoutSeconds,
 // or once `cancelFd` (when not -1) becomes readable, is killed with its
-// group (exitStatus -1).
+// group (exitStatus -1). Should the program end meanwhile without waiting
+// (exit(), as Qt does when its display goes away), the group is killed too:
+// no helper outlives the terminal.
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input, int timeoutSeconds = 30,
                          int cancelFd = -1);

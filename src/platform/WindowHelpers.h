@@ -1,14 +1,15 @@
 #pragma once
 // Small helpers every window shares: the Tahoma font of the texts, naming a
 // control after its member (tests find it by that name), the place every
-// window puts itself on the screen, and the looks and ways the windows'
-// group boxes, check boxes and drop-down lists share.
+// window puts itself on the screen (ScreenFit.h), and the looks and ways the
+// windows' group boxes, check boxes and drop-down lists share.
+#include "platform/ScreenFit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
 #include <QObject>
-#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -28,9 +29,6 @@ Object* Named(Object* object, const char* name) {
     return object;
 }
 
-// Windows place themselves at left 200, top 100 of the screen.
-inline constexpr QPoint kWindowPlace{200, 100};
-inline void PlaceWindow(QWidget* window) { window->move(kWindowPlace); }
 
 // Group box captions are blue.
 inline void BlueTitle(QGroupBox* box) { box->setStyleSheet(QStringLiteral("QGroupBox::title { color: blue; }")); }

@@ -23,6 +23,7 @@
 #include "terminal/StartWithoutWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,8 +32,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -42,6 +46,8 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     setWindowTitle(QString::fromLatin1(kAppTitle));
     BuildControls();
     BuildMenu();
+    // Sees every key typed into this window and the outcome window first.
+    QCoreApplication::instance()->installEventFilter(this);
     Guarded(services_.errors, [this] { FormCreate(); });
 }
 
@@ -65,8 +71,8 @@ void MainWindow::BuildControls() {
     edtCodDip = Named(new QLineEdit(central), "edtCodDip");
     edtCodDip->setFont(Tahoma(27, false));
     edtCodDip->setMaxLength(11);
-    // edtCodDipKeyPress: only the digits 0-9 get in, whether typed or pasted;
-    // Backspace and the editing keys work as usual.
+    // Only the digits 0-9 get in, whether typed or pasted; Backspace and the
+    // editing keys work as usual. Enter does nothing (eventFilter).
     edtCodDip->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtCodDip));
 
     lbl_report = Named(new QLabel(QStringLiteral("TIMBRATRICE NON OPERATIVA\n\nCONTATTARE IL RESPONSABILE"), central),
@@ -81,6 +87,9 @@ void MainWindow::BuildControls() {
     for (QPushButton* button : {btnEntra, btnEsce}) {
         button->setFont(Tahoma(24, true));
         button->setEnabled(false);
+        // A click leaves the keyboard in the badge field for the next code;
+        // Tab still reaches the buttons.
+        button->setFocusPolicy(Qt::TabFocus);
     }
 
     gbInfo = Named(new QGroupBox(QStringLiteral("INFO"), central), "gbInfo");
@@ -199,8 +208,6 @@ void MainWindow::FormShow() {
     if (GlobalVar.PrimoAvvio && wizard_) wizard_->show();
 }
 
-void MainWindow::FormClose() { refreshTime->stop(); }
-
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Spontaneous show events come from the window system (a restore after
@@ -224,9 +231,47 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     }));
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    Guarded(services_.errors, [this] { FormClose(); });
-    event->accept();
+// The terminal has no close box; where a window manager draws one anyway
+// (or Alt+F4 asks), the request is ignored: no employee can stop the clock.
+// The terminal ends with the session (EndProgramAtSessionEnd) or the wizard.
+void MainWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || typingIntoBadgeField_ || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this && (!outcome_ || widget->window() != outcome_)) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (RouteTerminalKey(KindOf(*key), widget == edtCodDip, edtCodDip->isVisible())) {
+        case KeyRoute::AsTyped: return false;
+        case KeyRoute::Dropped: return true;
+        case KeyRoute::ToBadgeField: TypeIntoBadgeField(*key); return true;
+    }
+    return false;
+}
+
+TerminalKey MainWindow::KindOf(const QKeyEvent& key) {
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) return TerminalKey::Enter;
+    const QString text = key.text();
+    const bool plain = !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9'))
+        return TerminalKey::Digit;
+    return TerminalKey::Other;
+}
+
+void MainWindow::TypeIntoBadgeField(const QKeyEvent& key) {
+    if (!isActiveWindow()) activateWindow();
+    // The keyboard was elsewhere: the first digit of a new code replaces the
+    // code the field still shows.
+    if (focusWidget() != edtCodDip) ReadyForNextBadge();
+    QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), key.count());
+    typingIntoBadgeField_ = true;
+    QCoreApplication::sendEvent(edtCodDip, &copy);
+    typingIntoBadgeField_ = false;
+}
+
+void MainWindow::ReadyForNextBadge() {
+    edtCodDip->setFocus(Qt::OtherFocusReason);
+    edtCodDip->selectAll();
 }
 
 void MainWindow::refreshTimeTimer() {
@@ -410,12 +455,20 @@ void MainWindow::RunCommand(std::function<void()> command) {
 
 // The badge is read at the click: a punch that waits for the refresh punches
 // the code that was in the field when the button was pressed.
-void MainWindow::btnEntraClick() {
-    RunCommand([this, badge = edtCodDip->text()] { doTimbro(1, badge); });
-}
+void MainWindow::btnEntraClick() { Punch(1); }
 
-void MainWindow::btnEsceClick() {
-    RunCommand([this, badge = edtCodDip->text()] { doTimbro(0, badge); });
+void MainWindow::btnEsceClick() { Punch(0); }
+
+// Whatever the punch's end, the keyboard is back in the badge field with the
+// code selected, so the next employee's reader replaces it.
+void MainWindow::Punch(int direction) {
+    RunCommand([this, direction, badge = edtCodDip->text()] {
+        const QPointer<MainWindow> self(this);
+        const auto ready = qScopeGuard([self] {
+            if (self && self->edtCodDip->isVisible()) self->ReadyForNextBadge();
+        });
+        doTimbro(direction, badge);
+    });
 }
 
 void MainWindow::doTimbro(int direction) { doTimbro(direction, edtCodDip->text()); }
@@ -446,5 +499,12 @@ void MainWindow::doTimbro(int direction, const QString& badgeText) {
         listResponse->addItems(lines);
     }
     outcome_->ShowPanel(delivery.outcome);
-    outcome_->ShowWindow();
+    ShowOutcome();
+}
+
+void MainWindow::ShowOutcome() {
+    // The field and the buttons, which the outcome must leave in view.
+    QRect keepClear = edtCodDip->geometry().united(btnEntra->geometry()).united(btnEsce->geometry());
+    keepClear.moveTopLeft(edtCodDip->parentWidget()->mapToGlobal(keepClear.topLeft()));
+    outcome_->ShowBeside(this, keepClear);
 }

@@ -6,6 +6,7 @@
 #include "config/GlobalVar.h"
 #include "serverlink/OnlineMessage.h"
 #include "terminal/BadgeLookup.h"
+#include "terminal/BadgeReaderKeys.h"
 
 #include <QMainWindow>
 
@@ -24,6 +25,7 @@ struct InstallationSettings;
 
 class QAction;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -138,6 +140,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Keys typed into this window or the outcome window: a reader's digits
+    // reach the badge field wherever the keyboard is, and Enter punches
+    // nothing (RouteTerminalKey).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -145,7 +151,6 @@ private:
 
     void FormCreate();
     void FormShow();
-    void FormClose();
     void edtCodDipChange();
     // The terminal's own FTP sending when ExportFTP is on; a failure goes to
     // the system log under `operation` and escapes.
@@ -161,6 +166,12 @@ private:
     void OpenProtectedArea(const QString& title, const std::string& passwordHash, QWidget* area);
     void btnEntraClick();
     void btnEsceClick();
+    void Punch(int direction);
+    void ShowOutcome();
+    // The keyboard in the badge field, its code selected.
+    void ReadyForNextBadge();
+    static TerminalKey KindOf(const QKeyEvent& key);
+    void TypeIntoBadgeField(const QKeyEvent& key);
 
     MainWindowServices services_;
     QWidget* wizard_ = nullptr;
@@ -169,6 +180,7 @@ private:
     QWidget* badges_ = nullptr;
     bool formShowPending_ = false;
     bool formShowPosted_ = false;
+    bool typingIntoBadgeField_ = false;
     QWidget* export_ = nullptr;
     QWidget* about_ = nullptr;
 };

@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPanelWidth = 521;
@@ -47,9 +49,14 @@ QPixmap OutcomePicture(const QColor& colour, QChar symbol) {
 
 }  // namespace
 
-PunchOutcomeWindow::PunchOutcomeWindow(QWidget* parent) : BuiltOnFirstShow(parent, Qt::Window) {
+PunchOutcomeWindow::PunchOutcomeWindow(QWidget* parent)
+    : BuiltOnFirstShow(parent, Qt::Window | Qt::WindowDoesNotAcceptFocus) {
     setObjectName("PunchOutcomeWindow");
     setWindowTitle(QStringLiteral("Esito Timbratura"));
+    // It shows the outcome and never takes the keyboard: the next employee's
+    // reader types into the main window's badge field.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void PunchOutcomeWindow::BuildWindow() {
@@ -64,7 +71,6 @@ PunchOutcomeWindow::Panel PunchOutcomeWindow::MakePanel(const QString& suffix, c
                                                         const QColor& colour, QChar symbol) {
     auto* box = new QGroupBox(this);
     box->setObjectName("gb" + suffix);
-    box->setFixedSize(kPanelWidth, kPanelHeight);
     box->setAutoFillBackground(true);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -84,7 +90,7 @@ PunchOutcomeWindow::Panel PunchOutcomeWindow::MakePanel(const QString& suffix, c
         return label;
     };
     auto* texts = new QWidget(box);
-    texts->setGeometry(12 + kPictureSize + 16, 8, kPanelWidth - kPictureSize - 40, kPanelHeight - 16);
+    texts->setObjectName("texts" + suffix);
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     const QString title = suffix == "No" ? QStringLiteral("Timbratura Fallita") : QStringLiteral("Timbratura Corretta");
@@ -100,7 +106,17 @@ PunchOutcomeWindow::Panel PunchOutcomeWindow::MakePanel(const QString& suffix, c
     description->setWordWrap(true);
     column->addStretch();
     box->hide();
-    return {box, description, info};
+    Panel panel{box, description, info};
+    SizePanel(panel, kPanelWidth);
+    return panel;
+}
+
+// A panel is 521 pixels wide, or as wide as a narrower screen leaves room
+// for; its texts wrap in what is left beside the picture.
+void PunchOutcomeWindow::SizePanel(const Panel& panel, int width) {
+    panel.box->setFixedSize(width, kPanelHeight);
+    if (auto* texts = panel.box->findChild<QWidget*>("texts" + panel.box->objectName().mid(2)))
+        texts->setGeometry(12 + kPictureSize + 16, 8, width - kPictureSize - 40, kPanelHeight - 16);
 }
 
 void PunchOutcomeWindow::HideAllPanels() {
@@ -128,7 +144,25 @@ void PunchOutcomeWindow::ShowPanel(const PunchOutcome& outcome) {
 void PunchOutcomeWindow::ShowWindow() {
     show();
     raise();
-    activateWindow();
+}
+
+void PunchOutcomeWindow::ShowBeside(QWidget* mainWindow, const QRect& keepClear) {
+    EnsureBuilt();
+    const Box screen = AvailableScreen(mainWindow);
+    const QMargins frame = FrameMargins(mainWindow);  // this window is framed as the main window is
+    const int room = screen.width - frame.left() - frame.right();
+    if (room > 0) {
+        for (const Panel* panel : {&yes_, &no_, &wrn_}) SizePanel(*panel, std::min(kPanelWidth, room));
+        FitToVisiblePanel();
+    }
+    const BesidePlacement place =
+        PlaceBeside(FrameBox(mainWindow), width() + frame.left() + frame.right(),
+                    height() + frame.top() + frame.bottom(), screen,
+                    {keepClear.x(), keepClear.y(), keepClear.width(), keepClear.height()});
+    const Box anchor = FrameBox(mainWindow);
+    if (place.anchor != Spot{anchor.x, anchor.y}) MoveFrame(mainWindow, place.anchor);
+    MoveFrame(this, place.outcome);
+    ShowWindow();
 }
 
 void PunchOutcomeWindow::FitToVisiblePanel() {

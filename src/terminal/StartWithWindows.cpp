@@ -38,6 +38,8 @@ extern "C" __attribute__((visibility("default"))) int QuorvelStartWithWindows(co
     // The title names the per-user data folder too. No display name: Qt would
     // append it to every window caption that does not already end with it.
     QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
+    // Docks and task switchers find the menu entry's name and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("it.quorvel.Quorvel"));
     // The program ends only when the main window closes or the wizard ends it.
     if (!SetUpApplication(app)) std::cerr << "quorvel: Qt's Italian translations (qtbase_it.qm) not found\n";
 
@@ -82,7 +84,7 @@ extern "C" __attribute__((visibility("default"))) int QuorvelStartWithWindows(co
     AboutWindow aboutWindow(*installation, errors, &mainWindow);
     mainWindow.SetAboutWindow(&aboutWindow);
 
-    EndProgramWithWindow(mainWindow);
+    if (!EndProgramAtSessionEnd(app)) LogFailure(*start.log, "session end", "SIGTERM and SIGHUP cannot be watched");
     mainWindow.show();
     const int status = app.exec();
     // A start right after this one opens its terminal; shutting down (a

@@ -23,6 +23,10 @@ bool IsSet(const char* name) {
 
 bool HasDisplay() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM"); }
 
+void PreferXWayland() {
+    if (IsSet("WAYLAND_DISPLAY") && IsSet("DISPLAY") && !IsSet("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
 bool SendAndLogFailure(const std::function<bool()>& send, const std::string& pathTrsn, SystemLog& log,
                        std::string_view operation) {
     bool sent = false;

@@ -15,6 +15,12 @@ class SystemLog;
 // platform is chosen through QT_QPA_PLATFORM (offscreen, for instance).
 bool HasDisplay();
 
+// On a Wayland session that also has an X server (XWayland), the windows go
+// through X, where the terminal's fixed places and its caption without a
+// close box hold: QT_QPA_PLATFORM becomes "xcb" unless the user chose a
+// platform. Without an X server nothing changes (Wayland itself).
+void PreferXWayland();
+
 // Writes each value that the installation settings refused (with what is
 // used instead) to `errors` and to the system log: every start does, with a
 // window or without.

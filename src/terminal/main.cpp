@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     if (!instance.Problem().empty()) LogFailure(*systemLog, "one terminal per user", instance.Problem());
     if (instance.HeldByAnother()) return sendWithoutWindow();
 
+    PreferXWayland();
     return RunWindowLibrary(WindowLibraryPath(RunningProgramPath()), {&argc, argv, systemLog.get(), &instance},
                             std::cerr);
 }
