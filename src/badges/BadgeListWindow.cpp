@@ -168,13 +168,16 @@ void BadgeListWindow::BuildControls() {
     strGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     strGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     strGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    strGrid->setTabKeyNavigation(false);  // Tab leaves the grid for the fields and buttons
     strGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     const int widths[] = {92, 132, 147};
     for (int column = 0; column < 3; ++column) strGrid->setColumnWidth(column, widths[column]);
     strGrid->setFixedSize(92 + 132 + 147 + 2 * strGrid->frameWidth() + strGrid->verticalScrollBar()->sizeHint().width(),
                           300);
-    row->addWidget(strGrid);
+    // On a screen too small for the window (a large display scale) the grid
+    // gives up room and scrolls; the fields and buttons stay in view.
+    row->addWidget(new FittedScroll(strGrid, central));
     row->addWidget(BuildPanel(), 0, Qt::AlignTop);
 
     ErrorDispatcher& errors = services_.errors;
@@ -388,6 +391,7 @@ void BadgeListWindow::btnDeleteDipClick() {
 void BadgeListWindow::Nuovo1Click() {
     ClearFields();
     SetInsertState();
+    edtDipCod->setFocus(Qt::OtherFocusReason);  // the new badge's code is typed first
 }
 
 void BadgeListWindow::btnImportClick() {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,16 @@ QString WithLineBreaks(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
+}
+
+// The width a box needs for its title in the title bar, which the window
+// manager draws and cuts short ("Q…el") in a box sized to its text alone:
+// the title in a bold face and the title bar's buttons.
+int TitleBarWidth(const QWidget* box, const QString& title) {
+    QFont bold = box->font();
+    bold.setBold(true);
+    constexpr int kTitleBarButtons = 160;
+    return QFontMetrics(bold).horizontalAdvance(title) + kTitleBarButtons;
 }
 
 void ShowBox(QMessageBox::Icon icon, const QString& text) {
@@ -47,6 +58,11 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QStrin
     box->setTextFormat(Qt::PlainText);
     box->setText(WithLineBreaks(text));
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // A message box sets its own size from its text; an empty row of the
+    // title's width keeps the title whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(TitleBarWidth(box.get(), caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     return box;
 }
 
@@ -65,14 +81,9 @@ std::unique_ptr<QInputDialog> MakePasswordPrompt(const QString& title, const QSt
     dialog->setCancelButtonText(QStringLiteral("Cancel"));
     if (auto* edit = dialog->findChild<QLineEdit*>()) {
         edit->setMaxLength(255);
-        // The title bar, drawn by the window manager, cuts a long title short
-        // in a prompt sized to its field: the field (which sets the width,
-        // the layout governing the dialog's own minimum) leaves room for the
-        // title in a bold face and for the title bar's buttons.
-        QFont bold = dialog->font();
-        bold.setBold(true);
-        constexpr int kTitleBarButtons = 160;
-        edit->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(title) + kTitleBarButtons);
+        // The field sets the prompt's width (the layout governs the dialog's
+        // own minimum): it leaves room for the whole title.
+        edit->setMinimumWidth(TitleBarWidth(dialog.get(), title));
     }
     return dialog;
 }

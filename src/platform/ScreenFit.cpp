@@ -110,6 +110,7 @@ void PlaceWindow(QWidget* window) {
 FittedScroll::FittedScroll(QWidget* content, QWidget* parent) : QScrollArea(parent) {
     setObjectName(content->objectName() + QStringLiteral("Scroll"));
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);  // Tab goes through to the content
     setWidgetResizable(true);
     setWidget(content);
 }

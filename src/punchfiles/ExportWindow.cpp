@@ -104,6 +104,9 @@ void ExportWindow::BuildWindow() {
     buttons->addWidget(btnExport);
     outer->addWidget(GroupBox1);
     outer->addLayout(buttons);
+    // Tab from AL goes on to Esporta, the step that follows the dates.
+    setTabOrder(mskDataFine, btnExport);
+    setTabOrder(btnExport, btnExit);
 
     for (QPushButton* button : {btnExit, btnExport}) button->installEventFilter(this);
 

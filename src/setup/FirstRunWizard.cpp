@@ -126,6 +126,12 @@ void FirstRunWizard::BuildPage2() {
                      "edtSeriale", Label1);
     btnPrev2 = PageButton(gb2, "btnPrev2", QStringLiteral("Indietro"), &FirstRunWizard::btnPrev2Click);
     btnNext2 = PageButton(gb2, "btnNext2", QStringLiteral("Avanti"), &FirstRunWizard::btnNext2Click);
+    EnterGoesForward(edtSeriale, btnNext2);
+}
+
+// Enter in the page's field presses its forward button, as a click would.
+void FirstRunWizard::EnterGoesForward(QLineEdit* field, QPushButton* forward) {
+    connect(field, &QLineEdit::returnPressed, forward, &QPushButton::click);
 }
 
 void FirstRunWizard::BuildPage3() {
@@ -142,6 +148,8 @@ void FirstRunWizard::BuildPage3() {
     column->setSpacing(2);
     btnPrev3 = PageButton(gb3, "btnPrev3", QStringLiteral("Indietro"), &FirstRunWizard::btnPrev3Click);
     btnNext3 = PageButton(gb3, "btnNext3", QStringLiteral("Avanti"), &FirstRunWizard::btnNext3Click);
+    EnterGoesForward(edtDatabase, btnNext3);
+    EnterGoesForward(edtFTPDir, btnNext3);
 }
 
 void FirstRunWizard::BuildPage4() {

@@ -89,6 +89,7 @@ protected:
 private:
     QGroupBox* Page(const char* name, const QString& title);
     QPushButton* PageButton(QGroupBox* page, const char* name, const QString& text, void (FirstRunWizard::*handler)());
+    static void EnterGoesForward(QLineEdit* field, QPushButton* forward);
     QLineEdit* LabelledEdit(QGroupBox* page, const char* labelName, const QString& caption, const char* editName,
                             QLabel*& label);
     void BuildPage1();

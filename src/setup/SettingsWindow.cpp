@@ -58,7 +58,9 @@ void SettingsWindow::BuildWindow() {
     pageSetup->addTab(BuildTask(), QStringLiteral("Task"));
     pageSetup->setTabVisible(pageSetup->indexOf(tabTask), false);
     pageSetup->setCurrentWidget(tabFTP);  // later showings keep the page last chosen
-    column->addWidget(pageSetup);
+    // On a screen too small for the pages (a large display scale) they
+    // scroll; the buttons below stay in view.
+    column->addWidget(new FittedScroll(pageSetup, this));
 
     btnRestoreSetup =
         Named(new QPushButton(QStringLiteral("Ripristina impostazioni predefinite"), this), "btnRestoreSetup");

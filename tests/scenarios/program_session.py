@@ -2,8 +2,9 @@
 a person meets it.
 
 Each session has its own HOME and XDG folders, a stand-in crontab first on
-PATH, a system-log file instead of syslog, an Xvfb display and a D-Bus
-session bus. Controls are found through the accessibility bus (AT-SPI) by
+PATH, a system-log file instead of syslog, an Xvfb display with a window
+manager (openbox, which draws title bars with close boxes and gives the
+keyboard to the window it chooses) and a D-Bus session bus. Controls are found through the accessibility bus (AT-SPI) by
 role and by the text the window shows; input goes through the X server with
 xdotool, so real focus, real modal boxes and the program's own event loop
 are what the scenario meets. Every wait polls with a generous bound and a
@@ -27,7 +28,7 @@ class ScenarioFailure(AssertionError):
 
 
 class Session:
-    def __init__(self, program, config_tool, crontab_standin):
+    def __init__(self, program, config_tool, crontab_standin, scale=None):
         self.program = program
         self.config_tool = config_tool
         self.root = tempfile.mkdtemp(prefix="quorvel-scenario-")
@@ -56,10 +57,17 @@ class Session:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",
         }
+        # Qt tells the accessibility bus where controls are in its own scaled
+        # pixels; the X server's are `scale` times as many.
+        self.scale = scale or 1
+        if scale:
+            # A large display scale, as a 4K screen or an accessibility setting gives.
+            self.env["QT_SCALE_FACTOR"] = str(scale)
         self.children = []
         self.process = None
         self.servers = []
         self._start_display()
+        self._start_window_manager()
         self._start_bus()
         os.environ.update({k: self.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
         import pyatspi  # only now: it connects to the bus named in the environment
@@ -82,6 +90,18 @@ class Session:
         if not number:
             raise ScenarioFailure("Xvfb did not start: " + open(self.root + "/xvfb.log").read())
         self.env["DISPLAY"] = ":" + number
+
+    def _start_window_manager(self):
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self._child_env(), stdout=subprocess.DEVNULL,
+                              stderr=open(self.root + "/openbox.log", "wb"))
+        self.children.append(wm)
+        # Ready once it names itself on the root window.
+        deadline = time.monotonic() + WAIT
+        while b"window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self._child_env(),
+                                                  capture_output=True).stdout:
+            if wm.poll() is not None or time.monotonic() > deadline:
+                raise ScenarioFailure("openbox did not start: " + open(self.root + "/openbox.log").read())
+            time.sleep(0.1)
 
     def _start_bus(self):
         bus = subprocess.Popen(
@@ -315,22 +335,42 @@ class Session:
         subprocess.run(["xdotool"] + list(args), env=self._child_env(), check=True)
 
     def center(self, node):
-        box = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
-        return box.x + box.width // 2, box.y + box.height // 2
+        x, y, w, h = self.extents(node)
+        return x + w // 2, y + h // 2
 
     def click(self, node, x_offset=None):
         """A mouse click on the control; x_offset from its left edge. No
         --sync: it waits for a move that never comes when the pointer already
         stands there (a forward button in the same place on the next page)."""
-        box = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
-        x = box.x + (box.width // 2 if x_offset is None else x_offset)
-        self.xdotool("mousemove", str(x), str(box.y + box.height // 2), "click", "1")
+        left, top, width, height = self.extents(node)
+        x = left + (width // 2 if x_offset is None else x_offset * self.scale)
+        self.xdotool("mousemove", str(x), str(top + height // 2), "click", "1")
 
     def point_at(self, node):
-        """The pointer over a window: without a window manager the keyboard
-        goes to the window under the pointer."""
+        """The pointer over a window (the window manager gives the keyboard
+        to a window that opens; this keeps the pointer out of the way)."""
         x, y = self.center(node)
         self.xdotool("mousemove", str(x), str(y))
+
+    def reader(self, code):
+        """A keyboard-emulating badge reader: the digits at 3 ms a key, then Enter."""
+        self.xdotool("type", "--delay", "3", code)
+        self.xdotool("key", "Return")
+
+    def extents(self, node):
+        """Where the control is on the screen, in the X server's pixels."""
+        box = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        return tuple(int(v * self.scale) for v in (box.x, box.y, box.width, box.height))
+
+    def on_screen(self, node, what):
+        """The control lies wholly on the 1024x768 screen."""
+        x, y, w, h = self.extents(node)
+        if x < 0 or y < 0 or x + w > 1024 or y + h > 768 or w <= 0 or h <= 0:
+            raise ScenarioFailure("%s is not wholly on the screen: %d,%d %dx%d" % (what, x, y, w, h))
+
+    def terminate(self):
+        """The session's end: SIGTERM, as a logout sends it."""
+        self.process.terminate()
 
     def type(self, text):
         self.xdotool("type", "--delay", "60", text)

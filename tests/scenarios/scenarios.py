@@ -7,6 +7,7 @@ that the terminal still runs afterwards.
 import argparse
 import os
 import sys
+import time
 
 from program_session import ScenarioFailure, Session
 
@@ -259,7 +260,10 @@ def first_run_wizard(s, args):
 
 
 @scenario
-def about_and_closing(s, args):
+def about_and_session_end(s, args):
+    # A crontab that hangs: the terminal must not leave it behind.
+    with open(os.path.join(s.bin, "hang"), "w"):
+        pass
     main = working_terminal(s, args)
     s.menu(main, "Aiuto", "About...")
     about = s.window("Quorvel - About")
@@ -268,9 +272,123 @@ def about_and_closing(s, args):
     s.gone(about, "the About window")
     main = s.window("Quorvel")
     s.still_running("closing About")
-    # Closing the main window ends the terminal.
+    # No employee can stop the clock: its close box and Alt+F4 do nothing.
     s.close_window("Quorvel")
-    expect(s.ended("closing the main window") == 0, "exit status %s" % s.process.returncode)
+    s.still_running("the main window's close box")
+    s.click(s.find(s.atspi.ROLE_TEXT, within=main, what="the badge field"))
+    s.key("alt+F4")
+    s.still_running("Alt+F4 on the main window")
+    s.window("Quorvel")
+    # The session's end ends it, and the hanging crontab with it.
+    hanging = os.path.join(s.bin, "hanging")
+    expect(os.path.exists(hanging), "the crontab stand-in was never started")
+    child = int(open(hanging).read())
+    s.terminate()
+    expect(s.ended("SIGTERM") == 0, "exit status %s after SIGTERM" % s.process.returncode)
+    expect(not os.path.exists("/proc/%d" % child) or " Z " in open("/proc/%d/stat" % child).read(),
+           "the crontab %d still runs after the terminal ended" % child)
+
+
+def transactions_lines(s, count):
+    """Waits until the transactions file holds `count` lines; answers them."""
+    deadline = time.monotonic() + 30
+    while True:
+        path = s.data_file("transactions.txt")
+        lines = read(path).split(b"\r\n")[:-1] if os.path.exists(path) else []
+        if len(lines) >= count or time.monotonic() > deadline:
+            return lines
+        time.sleep(0.1)
+
+
+@scenario
+def queue_at_shift_change(s, args):
+    """Four employees in a row with a badge reader and the mouse: each punch is
+    the person's own, whether the outcome window was left open, closed, or
+    clicked."""
+    main = working_terminal(s, args, {("Generale", "Modalita"): "2", ("Generale", "OrigineTime"): "0",
+                                      ("Timbrature", "Checkbadge"): "0"})
+    field = s.find(s.atspi.ROLE_TEXT, within=main, what="the badge field")
+    s.click(field)
+
+    def button(name):
+        return s.find(s.atspi.ROLE_PUSH_BUTTON, name, within=main)
+
+    # A: the reader, then ENTRATA; the outcome opens and stays open.
+    s.reader("4711")
+    s.click(button("ENTRATA"))
+    outcome = s.window("Esito Timbratura")
+    expect(len(transactions_lines(s, 1)) == 1, "A's punch is not in the file")
+    # B: the reader straight away, then USCITA where it always is.
+    s.reader("5555")
+    s.click(button("USCITA"))
+    expect(len(transactions_lines(s, 2)) == 2, "B's punch is not in the file")
+    # C closes the outcome window first.
+    s.close_window("Esito Timbratura")
+    s.gone(outcome, "the outcome window")
+    s.reader("6666")
+    s.click(button("ENTRATA"))
+    outcome = s.window("Esito Timbratura")
+    expect(len(transactions_lines(s, 3)) == 3, "C's punch is not in the file")
+    # D clicks on the outcome window before the reader.
+    s.click(s.find(s.atspi.ROLE_LABEL, "Timbratura Corretta", within=outcome))
+    s.reader("8123")
+    s.click(button("USCITA"))
+    transactions_lines(s, 4)
+    time.sleep(1)  # room for a fifth line: a punch nobody made
+    lines = transactions_lines(s, 4)
+    got = [(l.split(b",")[4], l.split(b",")[2]) for l in lines]
+    expect(got == [(b"4711", b"1"), (b"5555", b"0"), (b"6666", b"1"), (b"8123", b"0")],
+           "the punches recorded (badge, direction): %r" % got)
+    expect(s.text_of(field) == "8123", "the badge field shows %r" % s.text_of(field))
+    s.still_running("the queue")
+
+
+@scenario
+def scale_two_small_screen(s, args):
+    """Display scale 2 on a 1024x768 screen: every window and its buttons on
+    the screen, the outcome beside the badge field and the buttons."""
+    main = working_terminal(s, args, {("Generale", "Modalita"): "2", ("Generale", "OrigineTime"): "0",
+                                      ("Timbrature", "Checkbadge"): "0"})
+    field = s.find(s.atspi.ROLE_TEXT, within=main, what="the badge field")
+    entrata = s.find(s.atspi.ROLE_PUSH_BUTTON, "ENTRATA", within=main)
+    s.click(field)
+    s.reader("4711")
+    s.click(entrata)
+    outcome = s.window("Esito Timbratura")
+    s.on_screen(s.find(s.atspi.ROLE_LABEL, "Timbratura Corretta", within=outcome), "the outcome's title")
+    s.on_screen(outcome, "the outcome window")
+    for control, what in ((field, "the badge field"), (entrata, "ENTRATA"),
+                          (s.find(s.atspi.ROLE_PUSH_BUTTON, "USCITA", within=main), "USCITA")):
+        s.on_screen(control, what)
+        x, y, w, h = s.extents(control)
+        ox, oy, ow, oh = s.extents(outcome)
+        expect(x + w <= ox or ox + ow <= x or y + h <= oy or oy + oh <= y, "the outcome window covers " + what)
+    s.close_window("Esito Timbratura")
+    s.gone(outcome, "the outcome window")
+
+    s.menu(main, "Opzioni", "Impostazioni")
+    s.password("Area Impostazioni", "52RtQm")
+    settings = s.window("Quorvel - Impostazioni")
+    for name in ("SALVA", "ANNULLA"):
+        s.on_screen(s.find(s.atspi.ROLE_PUSH_BUTTON, name, within=settings), name)
+    s.click(s.find(s.atspi.ROLE_PUSH_BUTTON, "ANNULLA", within=settings))
+    s.gone(settings, "the settings window")
+
+    main = s.window("Quorvel")
+    s.menu(main, "Timbrature", "Esporta", "File")
+    export = s.window("Esporta Timbrature")
+    for name in ("Esporta", "Indietro"):
+        s.on_screen(s.find(s.atspi.ROLE_PUSH_BUTTON, name, within=export), name)
+    s.click(s.find(s.atspi.ROLE_PUSH_BUTTON, "Indietro", within=export))
+    s.gone(export, "the export window")
+
+    s.menu(main, "Opzioni", "Badge")
+    s.password("Area Badge", "vrusk")
+    badges = s.window("Quorvel - Lista badge")
+    # An empty list offers INSERISCI (MODIFICA and CANCELLA come with a row).
+    s.on_screen(s.find(s.atspi.ROLE_PUSH_BUTTON, "INSERISCI", within=badges), "INSERISCI")
+    s.on_screen(s.find(s.atspi.ROLE_TEXT, "NOME", within=badges), "the NOME field")
+    s.still_running("the windows at scale 2")
 
 
 def main():
@@ -279,7 +397,7 @@ def main():
         parser.add_argument(option)
     parser.add_argument("name", choices=sorted(SCENARIOS))
     args = parser.parse_args()
-    s = Session(args.program, args.config_tool, args.crontab)
+    s = Session(args.program, args.config_tool, args.crontab, scale=2 if args.name.startswith("scale_two") else None)
     try:
         SCENARIOS[args.name](s, args)
     except ScenarioFailure as failure:
