@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <csignal>
+
 class ApplicationSetupTest : public QObject {
     Q_OBJECT
 
@@ -75,11 +77,11 @@ private slots:
         }
     }
 
-    // A window or a box closing while the main window is hidden goes on;
-    // closing the main window ends the event loop.
-    void onlyTheMainWindowEndsTheProgram() {
+    // Windows and boxes closing go on, whichever it is; the session's end
+    // (SIGTERM) ends the event loop with status 0.
+    void onlyTheSessionsEndEndsTheProgram() {
+        QVERIFY(EndProgramAtSessionEnd(*qApp));
         QWidget mainWindow, area;
-        EndProgramWithWindow(mainWindow);
         mainWindow.show();
         mainWindow.hide();
         area.show();
@@ -93,12 +95,14 @@ private slots:
                     wentOn = true;
                     mainWindow.show();
                     mainWindow.close();
+                    QTimer::singleShot(0, &mainWindow, [] { ::raise(SIGTERM); });
                 });
             });
         });
         QTimer::singleShot(30000, [] { QCoreApplication::exit(2); });  // never reached when it works
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(wentOn);
+        ::signal(SIGTERM, SIG_DFL);
     }
 
     // The menu bar's extension button gets its icon from the style only when

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -184,6 +185,52 @@ private slots:
         QCOMPARE(dialogs->Texts(ScriptedDialogs::Kind::Message),
                  QStringList({"ERRORE: impossibile aprire il file", "ERRORE: impossibile aprire il file"}));
         QVERIFY(!Find<QPushButton>(form.get(), "btnEntra")->isEnabled());
+    }
+
+    // A queue at a shift change: after each punch the kept code is selected
+    // in the field, a reader's digits reach the field wherever the keyboard
+    // is, its Enter presses nothing, and the outcome window stands clear of
+    // the field and the buttons without taking the keyboard.
+    void theNextEmployeePunchesAtOnce() {
+        Start([&](GlobalVar& g) {
+            g.Modalita = 2;
+            g.OrigineTime = 0;
+            g.CheckBadge = false;
+            g.PathTrsn = Trsn();
+        });
+        auto* field = Find<QLineEdit>(form.get(), "edtCodDip");
+        auto* entra = Find<QPushButton>(form.get(), "btnEntra");
+        auto* esce = Find<QPushButton>(form.get(), "btnEsce");
+        Punch("4711", "btnEntra");
+        QTRY_VERIFY(outcome->isVisible());
+        QVERIFY(outcome->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        QVERIFY(outcome->testAttribute(Qt::WA_ShowWithoutActivating));
+        QCOMPARE(form->focusWidget(), field);
+        QCOMPARE(field->selectedText(), QString("4711"));
+        const QRect outcomeFrame = outcome->frameGeometry();
+        for (QWidget* control : {static_cast<QWidget*>(field), static_cast<QWidget*>(entra), static_cast<QWidget*>(esce)})
+            QVERIFY(!outcomeFrame.intersects(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())));
+
+        // Digits typed while a button has the keyboard, or the outcome
+        // window, replace the kept code; Enter punches nothing.
+        entra->setFocus();
+        QTest::keyClicks(entra, "55");
+        QTest::keyClicks(Find<QLabel>(outcome.get(), "lblYes1"), "55");
+        QCOMPARE(field->text(), QString("5555"));
+        for (QWidget* target : {static_cast<QWidget*>(entra), static_cast<QWidget*>(field),
+                                static_cast<QWidget*>(outcome.get())})
+            QTest::keyClick(target, Qt::Key_Return);
+        QTest::qWait(200);  // a click that Enter animated would land by now
+        const std::string one = ReadFileBytes(Trsn());
+        QCOMPARE(std::count(one.begin(), one.end(), '\n'), 1);
+        QVERIFY(one.find(",1,000,4711,") != std::string::npos);
+
+        // A click on USCITA punches the code the field shows, and the
+        // keyboard stays in the field.
+        QTest::mouseClick(esce, Qt::LeftButton);
+        QTRY_VERIFY(ReadFileBytes(Trsn()).find(",0,000,5555,") != std::string::npos);
+        QCOMPARE(form->focusWidget(), field);
+        QCOMPARE(field->selectedText(), QString("5555"));
     }
 
     void onlinePunchesReplaceThePanelAndKeepTheInfoLine() {

@@ -195,8 +195,10 @@ private slots:
         form->show();
         QTRY_VERIFY(wizard.isVisible());
 
-        form->close();
-        QVERIFY(!Find<QTimer>(form.get(), "refreshTime")->isActive());
+        // No close request ends the terminal: the window stays and ticks on.
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+        QVERIFY(Find<QTimer>(form.get(), "refreshTime")->isActive());
     }
 
     void badgeFieldTakesOnlyDigits() {
