@@ -392,6 +392,15 @@ class Session:
         self.key("Return")
         self.gone(prompt, "the password prompt")
 
+    def window_property(self, title, name):
+        """An X property of the window with this title, as xprop prints it."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                               env=self._child_env(), capture_output=True, text=True).stdout.split()
+        if not found:
+            raise ScenarioFailure("no window %r; on screen:\n%s" % (title, self.screen()))
+        return subprocess.run(["xprop", "-id", found[0], name], env=self._child_env(), capture_output=True,
+                              text=True).stdout
+
     def close_window(self, title):
         """The close box of the window's title bar: the window manager's
         WM_DELETE_WINDOW message, sent as a window manager would."""

@@ -265,6 +265,11 @@ def about_and_session_end(s, args):
     with open(os.path.join(s.bin, "hang"), "w"):
         pass
     main = working_terminal(s, args)
+    # Docks and task switchers match the window to the menu entry by its class.
+    wanted = [l.split("=", 1)[1] for l in open(os.path.join(args.source, "packaging", "it.quorvel.Quorvel.desktop"))
+              .read().splitlines() if l.startswith("StartupWMClass=")]
+    expect(wanted and '"%s"' % wanted[0] in s.window_property("Quorvel", "WM_CLASS"),
+           "WM_CLASS %r, the menu entry's StartupWMClass %r" % (s.window_property("Quorvel", "WM_CLASS"), wanted))
     s.menu(main, "Aiuto", "About...")
     about = s.window("Quorvel - About")
     s.find(s.atspi.ROLE_LABEL, "Prova S.r.l.", within=about)
