@@ -128,10 +128,18 @@ private slots:
         QTest::keyClick(Grid(), Qt::Key_Down);
         QCOMPARE(Fields(), QStringList({"123", "ROSSI", "MARIO"}));
         QCOMPARE(State(), QString("edit"));
-        // Badge > Nuovo: an empty panel for a new entry.
+        // Tab leaves the grid for the fields, not for its next cell.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        Grid()->setFocus();
+        QTest::keyClick(Grid(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Control<QLineEdit>("edtDipCod"));
+        // Badge > Nuovo: an empty panel for a new entry, its code typed first.
+        Grid()->setFocus();
         Trigger(form.get(), "Nuovo1");
         QCOMPARE(Fields(), QStringList({"", "", ""}));
         QCOMPARE(State(), QString("insert"));
+        QCOMPARE(QApplication::focusWidget(), Control<QLineEdit>("edtDipCod"));
     }
 
     void codeFieldTakesDigitsOnlyElevenAtMost() {

@@ -93,6 +93,10 @@ private slots:
         }
         QCOMPARE(Find<QPushButton>(window.get(), "btnExit")->text(), QString("Indietro"));
         QCOMPARE(Find<QPushButton>(window.get(), "btnExport")->text(), QString("Esporta"));
+        // Tab from AL reaches Esporta before Indietro.
+        QCOMPARE(Field("mskDataFine")->nextInFocusChain(), Find<QPushButton>(window.get(), "btnExport"));
+        QCOMPARE(Find<QPushButton>(window.get(), "btnExport")->nextInFocusChain(),
+                 Find<QPushButton>(window.get(), "btnExit"));
     }
 
     void exportsTheRange_data() {

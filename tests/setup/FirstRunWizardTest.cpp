@@ -146,6 +146,16 @@ private slots:
         }
     }
 
+    // Enter in a page's field goes forward, as its Avanti.
+    void enterInAFieldGoesForward() {
+        Open();
+        Click("btnNext1");
+        QTest::keyClick(Control<QLineEdit>("edtSeriale"), Qt::Key_Return);
+        QVERIFY(Control<QGroupBox>("gb3")->isVisible());
+        QTest::keyClick(Control<QLineEdit>("edtFTPDir"), Qt::Key_Return);
+        QVERIFY(Control<QGroupBox>("gb4")->isVisible());
+    }
+
     void fineWithoutChangesOnlyEndsFirstRunMode() {
         Open([](GlobalVar& s) {
             s.Seriale = "T1";
