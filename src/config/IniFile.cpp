@@ -160,7 +160,8 @@ const std::string& IniFile::Content() const {
 
 void IniFile::RequireReadable() const {
     Content();
-    if (!unreadable_) return;
+    // A path through something that is not a folder holds no file: missing.
+    if (!unreadable_ || readError_ == ENOTDIR) return;
     throw std::runtime_error("Unable to read " + path_ + ": " +
                              (readError_ == EINVAL ? std::string("not a file") : std::strerror(readError_)));
 }
