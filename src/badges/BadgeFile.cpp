@@ -1,5 +1,10 @@
 #include "badges/BadgeFile.h"
 
+#include "common/AtomicFile.h"
+#include "common/FileHelpers.h"
+#include "common/LineReader.h"
+#include "common/UniqueFd.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -9,11 +14,6 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "common/AtomicFile.h"
-#include "common/FileHelpers.h"
-#include "common/LineReader.h"
-#include "common/UniqueFd.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,13 +1,13 @@
 #include "config/GlobalVar.h"
 
-#include <fcntl.h>
-#include <stdexcept>
-#include <unistd.h>
-
 #include "common/FileHelpers.h"
 #include "config/Installation.h"
 #include "config/ScrambledIni.h"
 #include "platform/StartupIntegration.h"
+
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
 
 std::string SetupIniIn(const std::string& dir) { return dir + "/setup.ini"; }
 

@@ -1,17 +1,18 @@
-#include <gtest/gtest.h>
+#include "badges/BadgeFile.h"
+
+#include "Hermetic.h"
+#include "MemoryLimit.h"
+
+#include "common/FileHelpers.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <vector>
-
-#include "Hermetic.h"
-#include "MemoryLimit.h"
-#include "badges/BadgeFile.h"
-#include "common/FileHelpers.h"
 
 namespace fs = std::filesystem;
 
@@ -93,7 +94,7 @@ TEST(LoadStrGrid, AListTooBigForTheMemoryLeftIsAReadError) {
     {
         const MemoryLimit limit(std::size_t{256} << 20);
         for (const auto& load : std::vector<std::function<void()>>{[&] { ReadBadgeFile(BadgePath(), text); },
-                                                                    [&] { LoadStrGrid(grid, BadgePath()); }}) {
+                                                                   [&] { LoadStrGrid(grid, BadgePath()); }}) {
             try {
                 load();
                 failures += "read;";

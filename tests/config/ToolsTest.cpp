@@ -1,18 +1,18 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <sys/stat.h>
-#include <utility>
-#include <vector>
-
 #include "Hermetic.h"
 #include "WindowFakes.h"
+
 #include "common/FileHelpers.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "config/ScrambledIni.h"
 #include "platform/RunProgram.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 

@@ -1,19 +1,20 @@
-#include <gtest/gtest.h>
+#include "punchfiles/TransactionsFile.h"
+
+#include "Hermetic.h"
+#include "OtherUser.h"
+
+#include "common/FileHelpers.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-#include "Hermetic.h"
-#include "OtherUser.h"
-#include "common/FileHelpers.h"
-#include "punchfiles/TransactionsFile.h"
 
 namespace fs = std::filesystem;
 
@@ -210,8 +211,8 @@ TEST(TrsnFamily, IsPrivateWhateverTheUmask) {
     }
     TrsnFiles f;
     WriteFileBytes(f.path, "old\r\n");
-    fs::permissions(f.path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                fs::perms::others_read);
+    fs::permissions(f.path,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     ASSERT_TRUE(AppendTrsn(f.path, kLine1));
     EXPECT_EQ(mode(f.path), rw);
 }
@@ -254,8 +255,8 @@ TEST(TrsnFamily, AnotherUsersFileOrLockIsRefused) {
     const std::string forged = "20240105,080000,1,000,999,00,0,1,T01,AA-BB-CC-DD-EE-FF\r\n";
     struct Case {
         std::string label;
-        std::string theirs;    // the file made and given to the other user
-        std::string refusal;   // what the punch's failure says
+        std::string theirs;   // the file made and given to the other user
+        std::string refusal;  // what the punch's failure says
     };
     const std::vector<Case> cases = {
         {"the transactions file", f.path, "it belongs to another user"},
