@@ -287,7 +287,9 @@ TEST(TrsnFamily, AnotherUsersFileOrLockIsRefused) {
             EXPECT_THROW(OpenUndeliveredTrsn(f.path), std::runtime_error);
         }
         EXPECT_EQ(ReadFileBytes(theirs), forged);
-        if (theirs != f.path) EXPECT_EQ(ReadFileBytes(f.path), mine);
+        if (theirs != f.path) {
+            EXPECT_EQ(ReadFileBytes(f.path), mine);
+        }
         fs::remove(theirs);
         fs::remove(f.path);
     }
