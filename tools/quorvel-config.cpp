@@ -100,6 +100,7 @@ int Run(const std::vector<std::string>& args) {
     if (path.empty()) path = SetupIniIn(GetUserDataDir());
 
     SettingsFile ini(path);
+    ini.RequireReadable();  // a FIFO or a link to a device says so, not a list of defaults
 
     if (command == "list") {
         RequireFile(path);

@@ -1,18 +1,19 @@
 #include "badges/BadgeFile.h"
 
+#include "common/AtomicFile.h"
+#include "common/FileHelpers.h"
+#include "common/LineReader.h"
+#include "common/UniqueFd.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "common/AtomicFile.h"
-#include "common/FileHelpers.h"
-#include "common/LineReader.h"
-#include "common/UniqueFd.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,11 +33,21 @@ UniqueFd OpenForReading(const std::string& path) {
     throw std::runtime_error(std::string("Read error. ") + std::strerror(error));
 }
 
+// Runs `work`; a list too big for the memory left fails as a read does
+// ("Read error. Cannot allocate memory"), never with std::bad_alloc.
+template <class Work>
+void WithinMemory(Work work) {
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        ThrowReadError(ENOMEM);
+    }
+}
+
 // The file's bytes up to a 0x1A (which ends it), read straight into `text`,
 // in room for the whole file and a byte more, so the end shows without a
-// further round; a file that grew meanwhile gets more room. Throws when the
-// file cannot be opened or read.
-void ReadText(const std::string& path, std::string& text) {
+// further round; a file that grew meanwhile gets more room.
+void ReadTextWhole(const std::string& path, std::string& text) {
     text.clear();
     const UniqueFd fd = OpenForReading(path);
     struct stat st {};
@@ -55,6 +66,17 @@ void ReadText(const std::string& path, std::string& text) {
         size += static_cast<std::size_t>(n);
     }
     text.resize(std::min(size, text.find('\x1A')));
+}
+
+// ReadTextWhole; throws the read error when the file cannot be opened or
+// read, or is too big for the memory left.
+void ReadText(const std::string& path, std::string& text) {
+    try {
+        ReadTextWhole(path, text);
+    } catch (const std::bad_alloc&) {
+        text.clear();
+        ThrowReadError(ENOMEM);
+    }
 }
 
 // Calls onAt(i), in order, for each i where text[i] is `a` or `b`. The
@@ -176,9 +198,11 @@ void FindBadgeLines(std::string_view text, std::vector<std::size_t>& starts) {
     // A line begins at 0 and after each LF, and gives a row unless it is
     // empty or starts with CR.
     const auto gives = [text](std::size_t i) { return i < text.size() && text[i] != '\n' && text[i] != '\r'; };
-    if (gives(0)) starts.push_back(0);
-    ForEachOf(text, '\n', '\n', [&](std::size_t lf) {
-        if (gives(lf + 1)) starts.push_back(lf + 1);
+    WithinMemory([&] {
+        if (gives(0)) starts.push_back(0);
+        ForEachOf(text, '\n', '\n', [&](std::size_t lf) {
+            if (gives(lf + 1)) starts.push_back(lf + 1);
+        });
     });
 }
 
@@ -190,10 +214,15 @@ std::string_view BadgeLineAt(std::string_view text, std::size_t start) {
 void FillStrGrid(BadgeGrid& grid, std::string_view text) {
     EmptyStrGrid(grid);
     grid.Rows[0] = kBadgeGridHeader;
-    ReserveRows(grid, CountLines(text));
-    ForEachTextLine(text, [&grid](std::string_view line) {
-        if (GivesRow(line)) ParseBadgeRow(line, grid.Rows.emplace_back());
-    });
+    try {
+        ReserveRows(grid, CountLines(text));
+        ForEachTextLine(text, [&grid](std::string_view line) {
+            if (GivesRow(line)) ParseBadgeRow(line, grid.Rows.emplace_back());
+        });
+    } catch (const std::bad_alloc&) {
+        EmptyStrGrid(grid);
+        ThrowReadError(ENOMEM);
+    }
 }
 
 bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {

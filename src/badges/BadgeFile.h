@@ -42,6 +42,8 @@ bool LoadStrGrid(BadgeGrid& grid, const std::string& pathBadge);
 // created but makes the rows only when they are first needed: ReadBadgeFile
 // reads the file's bytes up to a 0x1A (false, `text` empty, when the file is
 // not usable; throws on a read error), FillStrGrid fills the grid from them.
+// A list too big for the memory left fails as a read does, here and in
+// FindBadgeLines: "Read error. Cannot allocate memory", never std::bad_alloc.
 bool ReadBadgeFile(const std::string& pathBadge, std::string& text);
 void FillStrGrid(BadgeGrid& grid, std::string_view text);
 

@@ -26,6 +26,22 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <string_view>
+
+namespace {
+
+// Where the first line of `text` that gives a row begins; npos when none does.
+std::size_t FirstRowStart(std::string_view text) {
+    for (std::size_t start = 0; start < text.size();) {
+        if (text[start] != '\n' && text[start] != '\r') return start;
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) break;
+        start = lf + 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
 
 // The grid's rows as the table view shows them. A QTableWidget would make an
 // item per cell; a view over the rows themselves stays quick with tens of
@@ -91,7 +107,19 @@ public:
         grid_.SetRowCount(1);
         grid_.Rows[0] = {};
         textShown_ = true;
+        if (viewAttached_) FindRowsNow();  // the view asks for them when the reset ends
         return true;
+    }
+
+    // Finds where the text's rows begin, when that is still to do: the view
+    // asks for it from Qt's calls, where nothing may throw, so this runs
+    // first, from guarded code: here before a view is given the model, and
+    // from then on at every Load. A list too big for the memory left throws
+    // the read error, the rows emptied down to one.
+    void FindRowsForView() {
+        ResetView reset(this);
+        viewAttached_ = true;
+        FindRowsNow();
     }
 
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -110,6 +138,24 @@ private:
         ~ResetView() { model->endResetModel(); }
         BadgeGridModel* model;
     };
+
+    void FindRowsNow() {
+        if (!textShown_ || startsFound_) return;
+        try {
+            Starts();
+        } catch (const std::exception&) {
+            // As EmptyRows leaves them, without making every row first.
+            BadgeGrid::Row left = kBadgeGridHeader;
+            const std::size_t first = FirstRowStart(text_);
+            if (first != std::string::npos) left = BadgeRow(BadgeLineAt(text_, first));
+            textShown_ = false;
+            grid_.Rows.assign(1, std::move(left));
+            // What could not be shown gives its memory back.
+            std::vector<std::size_t>().swap(starts_);
+            std::string().swap(text_);
+            throw;
+        }
+    }
 
     void EmptyRows() {
         grid();
@@ -133,6 +179,7 @@ private:
     mutable bool startsFound_ = false;
     mutable std::vector<std::size_t> starts_;
     std::string spare_;  // the next reading, in the buffer of the one before
+    bool viewAttached_ = false;  // a view asks for the rows: Load finds them
 };
 
 BadgeListWindow::BadgeListWindow(BadgeListWindowServices services, QWidget* parent)
@@ -145,10 +192,17 @@ BadgeListWindow::BadgeListWindow(BadgeListWindowServices services, QWidget* pare
 BadgeListWindow::~BadgeListWindow() = default;
 
 void BadgeListWindow::BuildWindow() {
+    FindRows();  // the view asks for the rows as soon as it gets the model
     BuildControls();
     BuildMenu();
     strGrid->setEnabled(gridEnabled_);
     SelectRow(0, false);
+}
+
+void BadgeListWindow::FindRows() {
+    // The view asks for the rows from Qt's calls, where nothing may throw: a
+    // list too big to find them in says so here, in the read error's box.
+    Guarded(services_.errors, [this] { model_->FindRowsForView(); });
 }
 
 void BadgeListWindow::BuildControls() {

@@ -105,6 +105,9 @@ private:
     int CurrentRow() const;
     // Makes the row current; strGridClick runs only when `click` is true.
     void SelectRow(int row, bool click);
+    // Finds where the list's rows begin before the view first asks; a
+    // failure shows its error box and leaves one row.
+    void FindRows();
     void Show(const std::string& text);
     const std::string& PathBadge() const;
 

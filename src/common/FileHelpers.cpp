@@ -70,8 +70,9 @@ bool IsFileWritable(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT) return false;
         // Exclusive create: when another process made the file meanwhile, its
-        // content stays; this check must never shorten a file.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+        // content stays; this check must never shorten a file. Private: the
+        // file may come to hold punches, in a folder other users can read.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0 && ::close(fd) != 0) return false;
         if (fd < 0 && errno != EEXIST) return false;
         if (::stat(path.c_str(), &st) != 0) return false;

@@ -22,8 +22,8 @@ bool IsFilePresent(const std::string& path);
 
 // True when a regular file exists at the path, or could be created (it then
 // stays, empty), and its owner write bit is set; for a user other than root
-// the system must also grant write access. A missing file is made with an
-// exclusive create, so a file that another process creates and fills
+// the system must also grant write access. A missing file is made (0600)
+// with an exclusive create, so a file that another process creates and fills
 // meanwhile is never emptied. An existing file is never opened; a folder,
 // FIFO or device at the path gives false.
 bool IsFileWritable(const std::string& path);

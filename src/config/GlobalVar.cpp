@@ -1,12 +1,13 @@
 #include "config/GlobalVar.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "common/FileHelpers.h"
 #include "config/Installation.h"
 #include "config/ScrambledIni.h"
 #include "platform/StartupIntegration.h"
+
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
 
 std::string SetupIniIn(const std::string& dir) { return dir + "/setup.ini"; }
 
@@ -18,12 +19,10 @@ void UseUserSettingsFile(GlobalVar& g) {
     if (fd >= 0) ::close(fd);
 }
 
-void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation) {
-    UseUserSettingsFile(g);
-    const std::string dataDir = g.DirIni;
-    // DirIni/PathIni read below only say where SaveGlobalVar writes.
-    SettingsFile ini(g.PathIni);
+namespace {
 
+void ReadGlobalVar(GlobalVar& g, const SettingsFile& ini, const std::string& dataDir,
+                   const InstallationSettings& installation) {
     g.PrimoAvvio = ini.ReadBool("Generale", "PrimoAvvio", true);
     g.Seriale = ini.ReadString("Generale", "Seriale", "");
     g.OrigineTime = ini.ReadInteger("Generale", "OrigineTime", 1);
@@ -64,6 +63,24 @@ void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation) {
     g.Dir = ini.ReadString("FTP", "Dir", "");
 
     g.SendTrsn = ini.ReadBool("Task", "SendTrsn", false);
+}
+
+}  // namespace
+
+void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation) {
+    UseUserSettingsFile(g);
+    const std::string dataDir = g.DirIni;
+    // DirIni/PathIni read below only say where SaveGlobalVar writes.
+    SettingsFile ini(g.PathIni);
+    // A file that is there but cannot be read or holds a broken value is no
+    // reason to go on with defaults: they would send the punches to the
+    // installation's default host. The error names the file.
+    ini.RequireReadable();
+    try {
+        ReadGlobalVar(g, ini, dataDir, installation);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error("Unable to read " + ini.FileName() + ": " + error.what());
+    }
 }
 
 void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup) {

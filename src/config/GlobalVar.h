@@ -58,8 +58,11 @@ std::string SetupIniIn(const std::string& dir);
 void UseUserSettingsFile(GlobalVar& g);
 
 // Reads the per-user setup.ini (created empty when missing, read once) into
-// the record, key by key in the record's order. A malformed entry throws; the
-// fields read before it keep their new values, the rest their previous ones.
+// the record, key by key in the record's order. A file that is there but
+// cannot be read (a FIFO, a link to a device, a folder) throws "Unable to
+// read <path>: <why>" with the record untouched. A malformed entry throws
+// "Unable to read <path>: '<group>' is not a valid integer value"; the fields
+// read before it keep their new values, the rest their previous ones.
 void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation);
 
 // Writes the 29 keys to g.PathIni in one replacement of the file, then applies

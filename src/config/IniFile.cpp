@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -143,6 +144,7 @@ const std::string& IniFile::Content() const {
     if (!content_) {
         std::string bytes;
         unreadable_ = ReadRegularFile(path_, bytes) == ReadResult::Unreadable;
+        readError_ = unreadable_ ? errno : 0;
         // A file saved as "Unicode" (UTF-16 LE with its mark) is read as its
         // 1252 text, and written back in UTF-16 only when that is exact.
         if (std::string_view(bytes).starts_with(kUtf16LeBom)) {
@@ -154,6 +156,14 @@ const std::string& IniFile::Content() const {
         content_ = std::move(bytes);
     }
     return *content_;
+}
+
+void IniFile::RequireReadable() const {
+    Content();
+    // A path through something that is not a folder holds no file: missing.
+    if (!unreadable_ || readError_ == ENOTDIR) return;
+    throw std::runtime_error("Unable to read " + path_ + ": " +
+                             (readError_ == EINVAL ? std::string("not a file") : std::strerror(readError_)));
 }
 
 void IniFile::CheckWritable() const {

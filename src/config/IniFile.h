@@ -55,6 +55,12 @@ public:
 
     const std::string& FileName() const { return path_; }
 
+    // Throws std::runtime_error "Unable to read <path>: <why>" when something
+    // is at the path but could not be read ("not a file" for a folder, a FIFO,
+    // a device or a link to one): its values would otherwise all read as
+    // their defaults. A missing file passes.
+    void RequireReadable() const;
+
     virtual std::string ReadString(const std::string& section, const std::string& key,
                                    const std::string& def) const;
     // Throws std::runtime_error "Unable to write to <path>" when the file cannot
@@ -95,6 +101,7 @@ private:
     std::string path_;
     mutable std::optional<std::string> content_;  // loaded at the first use
     mutable bool unreadable_ = false;              // the file exists but could not be read
+    mutable int readError_ = 0;                    // ... and why (errno; EINVAL: not a regular file)
     mutable bool utf16_ = false;                   // the file is UTF-16 LE; content_ holds its 1252 text
     mutable bool utf16Exact_ = true;               // ... and converting it back gives the same bytes
     bool pending_ = false;                         // content_ holds writes not yet in the file

@@ -5,6 +5,7 @@
 #include "common/UniqueFd.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,11 +13,52 @@
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 const std::string kAddMark = ".add-";
+
+// Why what lstat or fstat found is no file of this family: a link, something
+// that is not a regular file, or another user's file (in a shared folder its
+// lines would go out as this terminal's); "" when it is one.
+std::string Unusable(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return "it is a link";
+    if (!S_ISREG(st.st_mode)) return "it is not a file";
+    if (st.st_uid != ::geteuid()) return "it belongs to another user";
+    return {};
+}
+
+// Opens a file of the family without following a link (created 0600 with
+// O_CREAT); -1 with `why` set unless it is a regular file of this user's.
+int OpenOwnFile(const std::string& path, int flags, std::string& why) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a link" : std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(why = Unusable(st)).empty()) {
+        if (why.empty()) why = std::strerror(errno);
+        ::close(fd);
+        errno = EPERM;  // never ENOENT: something is there
+        return -1;
+    }
+    return fd;
+}
+
+// True when a file of this user's is at the path, false when nothing is
+// there; throws "<what> <path>: <why>" for anything else.
+bool OwnFilePresent(const std::string& path, const std::string& what) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return false;
+        throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+    }
+    if (const std::string why = Unusable(st); !why.empty()) throw std::runtime_error(what + " " + path + ": " + why);
+    return true;
+}
 
 struct HalfMove {
     std::string path;  // "<sending file>.add-<length>"
@@ -52,7 +94,9 @@ std::optional<HalfMove> FindHalfMove(const std::string& sending) {
 // the ".add-" file, on disk, then removes the ".add-" file. Repeating it after
 // a kill gives the same result.
 bool FinishMove(const std::string& sending, const HalfMove& move, const StepHook& step) {
-    UniqueFd in(OpenRegularFile(move.path, O_RDONLY));
+    // A ".add-" file that another user put in a shared folder adds nothing.
+    std::string why;
+    UniqueFd in(OpenOwnFile(move.path, O_RDONLY, why));
     if (in.get() < 0) return false;
     struct stat st {};
     if (::stat(sending.c_str(), &st) != 0 && errno == ENOENT) {
@@ -62,7 +106,7 @@ bool FinishMove(const std::string& sending, const HalfMove& move, const StepHook
         SyncFolderOf(sending);
         return true;
     }
-    UniqueFd out(OpenRegularFile(sending, O_WRONLY));
+    UniqueFd out(OpenOwnFile(sending, O_WRONLY, why));
     if (out.get() < 0 || ::ftruncate(out.get(), move.length) != 0 || ::lseek(out.get(), 0, SEEK_END) < 0 ||
         !CopyFileData(in.get(), out.get()) || ::fsync(out.get()) != 0 || !out.Close())
         return false;
@@ -79,10 +123,30 @@ bool FinishMove(const std::string& sending, const HalfMove& move, const StepHook
 }  // namespace
 
 FileLock::FileLock(const std::string& lockPath) {
+    const auto refuse = [&lockPath](const std::string& why) {
+        throw std::runtime_error("Cannot lock " + lockPath + ": " + why);
+    };
     // Private like the backups: DirTrsn may name a folder other users share.
-    fd_.Reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    while (fd_.get() >= 0 && ::flock(fd_.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) fd_.Reset();
+    std::string why;
+    fd_.Reset(OpenOwnFile(lockPath, O_RDWR | O_CREAT, why));
+    if (fd_.get() < 0) {
+        // Only a lock file that cannot be made at all goes without a lock.
+        struct stat st {};
+        if (::lstat(lockPath.c_str(), &st) == 0 && !Unusable(st).empty()) refuse(Unusable(st));
+        return;
+    }
+    // Tried again and again rather than waited for: a holder that never lets
+    // go (another user's process in a shared folder) must not stop a punch.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            fd_.Reset();
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            refuse("held by another process for more than " + std::to_string(kLockWaitMs / 1000) + " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
@@ -92,22 +156,41 @@ std::vector<std::string> TrsnFamily(const std::string& pathTrsn) {
     return {pathTrsn, SendingFilePath(pathTrsn), pathTrsn + ".lock", pathTrsn + ".sending.lock"};
 }
 
-bool AppendTrsn(const std::string& pathTrsn, std::string_view line) {
-    TrsnLock lock(pathTrsn);
-    if (!IsFileWritable(pathTrsn)) return false;
-    // Should a FIFO or a folder take the file's place meanwhile, it is refused.
+bool AppendTrsn(const std::string& pathTrsn, std::string_view line, std::string* problem) {
+    std::string why;
+    const auto failed = [&](const std::string& text) {
+        if (problem) *problem = text;
+        return false;
+    };
+    std::optional<TrsnLock> lock;
+    try {
+        lock.emplace(pathTrsn);
+    } catch (const std::runtime_error& error) {
+        return failed(error.what());
+    }
+    if (!IsFileWritable(pathTrsn)) return failed("not a writable file");
+    // Never through a link, never into another user's file; a FIFO or a
+    // folder that takes the file's place meanwhile is refused too.
+    UniqueFd fd(OpenOwnFile(pathTrsn, O_WRONLY | O_APPEND, why));
+    if (fd.get() < 0) return failed(why);
     struct stat st {};
-    UniqueFd fd(OpenRegularFile(pathTrsn, O_WRONLY | O_APPEND, &st));
-    if (fd.get() < 0) return false;
+    if (::fstat(fd.get(), &st) != 0) return failed(std::strerror(errno));
+    // A file an earlier version made with the umask's mode becomes private.
+    if ((st.st_mode & 077) != 0) ::fchmod(fd.get(), st.st_mode & 0700);
     std::string record(line);
     record += "\r\n";
-    const bool ok = WriteAll(fd.get(), record) && ::fsync(fd.get()) == 0;
+    bool ok = WriteAll(fd.get(), record) && ::fsync(fd.get()) == 0;
+    if (!ok) why = std::strerror(errno);
     if (!ok && ::ftruncate(fd.get(), st.st_size) == 0) {
         // Cut back to the length before the append (we hold the lock, so no
         // one else appended): no fragment is left for the next line to join.
         ::fsync(fd.get());
     }
-    return fd.Close() && ok;
+    if (!fd.Close() && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    return ok || failed(why);
 }
 
 namespace {
@@ -146,17 +229,17 @@ bool MoveTrsnToSending(const std::string& pathTrsn, const StepHook& step) {
         throw std::runtime_error(what + " " + sending + ": " + std::strerror(errno));
     };
     if (!SettleSendingFile(pathTrsn)) fail("Cannot finish the move into");
+    // What goes out must be this user's own lines: not a link's target, not
+    // a file that another user put in a shared folder.
+    const bool sendingPresent = OwnFilePresent(sending, "Cannot send");
+    if (!OwnFilePresent(pathTrsn, "Cannot send")) return sendingPresent;
     struct stat st {};
-    if (!IsFilePresent(pathTrsn)) return IsFilePresent(sending);
-    if (::stat(sending.c_str(), &st) != 0) {
-        if (errno != ENOENT || ::rename(pathTrsn.c_str(), sending.c_str()) != 0) fail("Cannot move the punches to");
+    if (!sendingPresent) {
+        if (::rename(pathTrsn.c_str(), sending.c_str()) != 0) fail("Cannot move the punches to");
         SyncFolderOf(sending);
         return true;
     }
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        fail("Cannot move the punches to");
-    }
+    if (::stat(sending.c_str(), &st) != 0) fail("Cannot move the punches to");
     // The length in the name says where the added lines begin, so a move that
     // a kill interrupted can be finished without doubling any line.
     const HalfMove move{sending + kAddMark + std::to_string(st.st_size), st.st_size};
@@ -176,22 +259,23 @@ std::vector<UniqueFd> OpenUndeliveredTrsn(const std::string& pathTrsn) {
     if (!SettleSendingFile(pathTrsn)) CannotRead(sending);
     std::vector<UniqueFd> fds;
     for (const std::string& path : {sending, pathTrsn}) {
-        UniqueFd fd(OpenRegularFile(path, O_RDONLY));
+        std::string why;
+        UniqueFd fd(OpenOwnFile(path, O_RDONLY, why));
         if (fd.get() >= 0) {
             fds.push_back(std::move(fd));
         } else if (errno != ENOENT) {
-            if (errno == EINVAL) throw std::runtime_error("Cannot read " + path + ": not a file");
-            CannotRead(path);
+            throw std::runtime_error("Cannot read " + path + ": " + why);
         }
     }
     return fds;
 }
 
 bool CopyTrsnForViewing(const std::string& pathTrsn, const std::string& copyPath) {
-    TrsnLock lock(pathTrsn);  // never a line half appended, never a move half done
     ::unlink(copyPath.c_str());
+    std::optional<TrsnLock> lock;  // never a line half appended, never a move half done
     std::vector<UniqueFd> sources;
     try {
+        lock.emplace(pathTrsn);
         sources = OpenUndeliveredTrsn(pathTrsn);
     } catch (const std::runtime_error&) {
         return false;

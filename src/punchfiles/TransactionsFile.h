@@ -16,11 +16,17 @@
 #include <vector>
 
 // Exclusive lock (flock) on a file that is never deleted, held for the life
-// of the object. When the lock file cannot be made (no right to create files
-// in the folder), no lock is held: nothing can be renamed or deleted there
-// either.
+// of the object. The lock file is made 0600 and never through a link. When
+// it cannot be made (no right to create files in the folder), no lock is
+// held: nothing can be renamed or deleted there either. A lock file that is
+// a link, not a regular file or another user's, and a lock that another
+// process holds for longer than kLockWaitMs, throw std::runtime_error
+// "Cannot lock <path>: <why>": a lock in a shared folder that someone else
+// holds never makes the terminal wait without end.
 class FileLock {
 public:
+    static constexpr int kLockWaitMs = 5000;
+
     explicit FileLock(const std::string& lockPath);
     bool held() const { return fd_.get() >= 0; }
 
@@ -53,10 +59,14 @@ std::string SendingFilePath(const std::string& pathTrsn);
 // the sending file and the two lock files.
 std::vector<std::string> TrsnFamily(const std::string& pathTrsn);
 
-// Appends the line and CR LF to the file at pathTrsn (created when missing).
-// True only once the line is on stable storage. On a failed write or fsync
-// (a full disk) the file is cut back to its length before the call.
-bool AppendTrsn(const std::string& pathTrsn, std::string_view line);
+// Appends the line and CR LF to the file at pathTrsn (created 0600 when
+// missing). True only once the line is on stable storage. On a failed write
+// or fsync (a full disk) the file is cut back to its length before the call.
+// A file or lock that is a link or another user's is refused, and so is a
+// lock held elsewhere for longer than FileLock::kLockWaitMs. On false,
+// `problem` (when given) says why: the lock's error, which names the lock
+// file, or what is wrong with the transactions file.
+bool AppendTrsn(const std::string& pathTrsn, std::string_view line, std::string* problem = nullptr);
 
 // Copies the file `source` (the sending file) into dirTrsn + "/backup" as
 // `name`, creating only that last folder level (0700; the copy 0600). Never
@@ -83,7 +93,9 @@ bool SettleSendingFile(const std::string& pathTrsn);
 // either the old files or that ".add-" file, which SettleSendingFile (and
 // every later move) turns into the finished move, never a line lost or
 // doubled. Answers whether a sending file with lines to send exists now;
-// throws std::runtime_error when the move could not be made.
+// throws std::runtime_error when the move could not be made, or when the
+// transactions file or the sending file is a link or another user's (their
+// lines would go out as this terminal's).
 bool MoveTrsnToSending(const std::string& pathTrsn, const StepHook& step = {});
 
 // True when there are lines not yet delivered: a sending file or a
@@ -93,7 +105,8 @@ bool HasUndeliveredTrsn(const std::string& pathTrsn);
 // Caller holds TrsnLock. Settles the sending file, then opens each file of
 // undelivered lines in order (sending file, transactions file) for reading;
 // one that does not exist is left out. Throws std::runtime_error "Cannot read
-// <path>: ..." when one exists but cannot be opened, or the settling fails.
+// <path>: ..." when one exists but cannot be opened (a link and another
+// user's file included), or the settling fails.
 std::vector<UniqueFd> OpenUndeliveredTrsn(const std::string& pathTrsn);
 
 // The copy that Timbrature > Apri shows: removes copyPath, then writes there

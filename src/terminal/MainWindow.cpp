@@ -490,7 +490,7 @@ void MainWindow::doTimbro(int direction, const QString& badgeText) {
                        badge + ")");
     if (delivery.appendFailed)
         LogFailure(services_.errors.SystemLog(), "punch append",
-                   "cannot write to " + GlobalVar.PathTrsn + " (badge " + badge + ")");
+                   "cannot write to " + GlobalVar.PathTrsn + " (badge " + badge + "): " + delivery.appendProblem);
     if (delivery.replyLines) {
         QStringList lines;
         lines.reserve(static_cast<qsizetype>(delivery.replyLines->size()));

@@ -86,7 +86,7 @@ PunchDelivery DeliverPunch(const GlobalVar& g, const std::string& record, HttpCl
         }
         case 1: {  // Semi Online: the server when it answers, the file always
             auto reply = AskServer(g, record, http, sysfsRoot);
-            d.appended = AppendTrsn(g.PathTrsn, record);
+            d.appended = AppendTrsn(g.PathTrsn, record, &d.appendProblem);
             d.appendFailed = !d.appended;
             if (reply) {
                 d.outcome = {reply->accepted ? OutcomePanel::Yes : OutcomePanel::No, reply->message, std::string()};
@@ -99,7 +99,7 @@ PunchDelivery DeliverPunch(const GlobalVar& g, const std::string& record, HttpCl
             break;
         }
         case 2:  // Offline: the file only
-            d.appended = AppendTrsn(g.PathTrsn, record);
+            d.appended = AppendTrsn(g.PathTrsn, record, &d.appendProblem);
             d.appendFailed = !d.appended;
             d.outcome = d.appended ? PunchOutcome{OutcomePanel::Yes, "", std::string()}
                                    : PunchOutcome{OutcomePanel::No, kCannotSave, std::string()};

@@ -31,6 +31,7 @@ struct PunchDelivery {
     std::string refusedSetting;  // ForgingPunchSetting when the punch was refused for it
     bool appended = false;
     bool appendFailed = false;  // the mode asked for the file and the append failed
+    std::string appendProblem;  // why, naming the file, when it failed
     // The reply's lines when the server answered (for listResponse), at most
     // kMaxShownLines lines and kMaxShownBytes bytes (see CapShownLines); the
     // outcome's description is capped the same way by HtmlToText.

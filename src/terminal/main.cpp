@@ -15,7 +15,8 @@
 int main(int argc, char** argv) {
     DisableCoreDumps();  // a core file would hold the settings and the punches
     // One terminal per user. A start without a display, or while the user's
-    // terminal runs, only sends the transactions file and ends.
+    // terminal runs, only sends the transactions file and ends; a lock that
+    // another user holds does not count.
     // Nothing is shown then: a failure goes to standard error and the system log.
     const std::unique_ptr<SystemLog> systemLog = MakeSystemLog();
     const auto sendWithoutWindow = [&systemLog] {
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     if (!HasDisplay()) return sendWithoutWindow();
     SingleInstanceLock instance(GetUserDataDir());  // held until the windows are closed
     if (!instance.Problem().empty()) LogFailure(*systemLog, "one terminal per user", instance.Problem());
+    // Another user holding this user's lock is worth a word on screen too.
+    if (instance.HeldByOtherUser()) std::cerr << kAppTitle << ": " << instance.Problem() << '\n';
     if (instance.HeldByAnother()) return sendWithoutWindow();
 
     PreferXWayland();

@@ -1,11 +1,18 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sys/stat.h>
+#include "badges/BadgeFile.h"
 
 #include "Hermetic.h"
-#include "badges/BadgeFile.h"
+#include "MemoryLimit.h"
+
 #include "common/FileHelpers.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -73,6 +80,34 @@ TEST(LoadStrGrid, MissingFileIsCreatedAndUnusableFileRefused) {
     EXPECT_EQ(FindBadge(BadgePath(), "1"), BadgeMatch::FileNotUsable);
     EXPECT_FALSE(SaveStrGrid(grid, BadgePath()));
     EXPECT_EQ(ReadFileBytes(BadgePath()), "1;A;B\r\r\n");
+}
+
+// A list too big for the memory left fails as a read does, with its text,
+// never with std::bad_alloc (which no window expects).
+TEST(LoadStrGrid, AListTooBigForTheMemoryLeftIsAReadError) {
+    if (!kMemoryLimitWorks) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+    WriteFileBytes(BadgePath(), "");
+    fs::resize_file(BadgePath(), std::uintmax_t{1} << 30);  // 1 GiB, sparse: nothing is written
+    BadgeGrid grid;
+    std::string text = "left over";
+    std::string failures;
+    {
+        const MemoryLimit limit(std::size_t{256} << 20);
+        for (const auto& load : std::vector<std::function<void()>>{[&] { ReadBadgeFile(BadgePath(), text); },
+                                                                   [&] { LoadStrGrid(grid, BadgePath()); }}) {
+            try {
+                load();
+                failures += "read;";
+            } catch (const std::runtime_error& error) {
+                failures += std::string(error.what()) + ";";
+            } catch (const std::bad_alloc&) {
+                failures += "std::bad_alloc;";
+            }
+        }
+    }
+    EXPECT_EQ(failures, "Read error. Cannot allocate memory;Read error. Cannot allocate memory;");
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(grid.RowCount(), 1);
 }
 
 TEST(SaveStrGrid, WritesTheShownRowsWithCrCrLfAndNoHeader) {

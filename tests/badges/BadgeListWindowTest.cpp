@@ -2,6 +2,7 @@
 #include "badges/BadgeListWindow.h"
 
 #include "FileSizeLimit.h"
+#include "MemoryLimit.h"
 #include "WindowFixture.h"
 
 #include "config/GlobalVar.h"
@@ -354,6 +355,29 @@ private slots:
         Click("btnInsertDip");
         QCOMPARE(Messages(), QStringList{"ERRORE: impossibile aprire il file"});
         QCOMPARE(File(), std::string(kList));
+    }
+
+    void listTooBigForTheMemoryLeftShowsTheReadErrorBox() {
+        if (!kMemoryLimitWorks) QSKIP("no address-space limit under AddressSanitizer");
+        // 64 MiB of one-digit badges: the text fits in what is left, the
+        // places where its 32 Mi rows begin (8 bytes each) do not.
+        LoadGlobalVar(g, installation);
+        {
+            std::string list;
+            list.reserve(std::size_t{64} << 20);
+            while (list.size() < list.capacity() - 1) list += "1\n";
+            WriteFileBytes(g.PathBadge, list);
+        }
+        {
+            const MemoryLimit limit(std::size_t{160} << 20);
+            Create(nullptr);
+            form->show();
+        }
+        const QStringList boxes = dialogs->Texts(ScriptedDialogs::Kind::Error);
+        QVERIFY(!boxes.isEmpty());
+        for (const QString& text : boxes) QCOMPARE(text, QString("Read error. Cannot allocate memory."));
+        QCOMPARE(Rows(), QStringList{"1;;"});  // as a failed reading leaves the grid: one row
+        QVERIFY(form->isVisible());
     }
 
     void failedSaveShowsWhyAndKeepsTheFile() {

@@ -12,11 +12,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -228,7 +231,7 @@ TEST(GlobalVar, ABrokenGroupStopsTheLoadAtItsKey) {
         LoadGlobalVar(g, TestInstallation());
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "'$G1' is not a valid integer value");
+        EXPECT_EQ(e.what(), "Unable to read " + SetupIni() + ": '$G1' is not a valid integer value");
     }
     EXPECT_TRUE(g.PrimoAvvio);  // read before the broken key
     EXPECT_EQ(g.Seriale, "T01");
@@ -238,6 +241,32 @@ TEST(GlobalVar, ABrokenGroupStopsTheLoadAtItsKey) {
     EXPECT_EQ(g.Master, "previous");
     EXPECT_EQ(g.Port, 77);
     EXPECT_TRUE(g.SendTrsn);
+}
+
+// A setup.ini that is there but is no file to read stops the load with an
+// error naming it, instead of every setting at its default (the default FTP
+// host among them); nothing blocks on a FIFO, nothing reads /dev/zero.
+TEST(GlobalVar, ASetupIniThatIsNoFileStopsTheLoad) {
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo(SetupIni().c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", SetupIni()); }},
+        {"a folder", [] { fs::create_directory(SetupIni()); }},
+    };
+    for (const auto& [label, make] : cases) {
+        SCOPED_TRACE(label);
+        fs::create_directories(DataDir());
+        make();
+        GlobalVar g;
+        g.Host = "previous";
+        try {
+            LoadGlobalVar(g, TestInstallation());
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to read " + SetupIni() + ": not a file");
+        }
+        EXPECT_EQ(g.Host, "previous");
+        fs::remove(SetupIni());
+    }
 }
 
 TEST(GlobalVar, SaveIntoAMissingFolderFailsBeforeAnySystemChange) {

@@ -1,16 +1,18 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <sys/stat.h>
-
 #include "Hermetic.h"
 #include "WindowFakes.h"
+
 #include "common/FileHelpers.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "config/ScrambledIni.h"
 #include "platform/RunProgram.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -145,6 +147,27 @@ TEST(QuorvelConfig, FailuresPrintOneLineExitWith1AndWriteNothing) {
 // A password on the command line is visible to every user of the PC in the
 // process list and stays in the shell's history: the FTP password is only
 // taken from standard input ("-"), which any value may use.
+// A setup.ini that is no file to read is named, never listed as empty or
+// read as defaults; the one the program loads included.
+TEST(QuorvelConfig, ASetupIniThatIsNoFileIsNamed) {
+    fs::create_symlink("/dev/zero", SetupIni());
+    const std::string fifo = GetTempDirectory() + "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {SetupIni(), {"list"}},
+        {SetupIni(), {"get", "FTP", "Host"}},
+        {fifo, {"--file", fifo, "list"}},
+        {fifo, {"--file", fifo, "set", "Generale", "Seriale", "T01"}},
+    };
+    for (const auto& [path, args] : cases) {
+        const Result r = Config(args);
+        EXPECT_EQ(r.exitCode, 1) << args.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "quorvel-config: Unable to read " + path + ": not a file\n");
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
 TEST(QuorvelConfig, TheFtpPasswordComesFromStandardInputOnly) {
     const std::string path = GetTempDirectory() + "terminal.ini";
     for (const auto& [section, key] : {std::pair{"FTP", "Password"}, std::pair{"ftp", "PASSWORD"}}) {

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "Hermetic.h"
 #include "LocalFtpServer.h"
+#include "OtherUser.h"
 #include "WindowFakes.h"
 
 #include "common/FileHelpers.h"
@@ -11,13 +12,19 @@
 #include "platform/SingleInstance.h"
 #include "platform/StartupIntegration.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +36,48 @@ namespace {
 const char kUser[] = "clock";
 const char kPassword[] = "secret";
 const char kPunches[] = "20261214,080709,1,000,42,00,0,1,000123,00-1A-2B-3C-4D-5E\r\n";
+
+// A process of the other user holding the lock of `folder` (opened here, as
+// a folder that lets others open it would be); ended by the caller.
+pid_t HoldAsOtherUser(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    int ready[2];
+    if (fd < 0 || ::pipe(ready) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!BecomeOtherUser() || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        (void)!::write(ready[1], "x", 1);
+        for (;;) ::pause();
+    }
+    ::close(fd);
+    char byte = 0;
+    const bool held = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return held ? pid : -1;
+}
+
+// The names that /proc/net/unix shows to every user for the Unix sockets
+// that the process `pid` holds.
+std::vector<std::string> NamedUnixSocketsOf(pid_t pid) {
+    std::vector<std::string> inodes;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : fs::directory_iterator(fds)) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0) inodes.push_back(target.substr(8, target.size() - 9));
+    }
+    std::vector<std::string> names;
+    std::istringstream table(ReadFileBytes("/proc/net/unix"));
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, state, inode, name;
+        if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode) || !(fields >> name)) continue;
+        if (std::find(inodes.begin(), inodes.end(), inode) != inodes.end()) names.push_back(name);
+    }
+    return names;
+}
 
 class OneTerminalTest : public testing::Test {
 protected:
@@ -128,6 +177,9 @@ TEST_F(OneTerminalTest, SecondStartSendsByFtpAndEndsWhileTheFirstKeepsRunning) {
     EXPECT_EQ(ReadFileBytes(std::string(std::getenv("XDG_CONFIG_HOME")) + "/autostart/Quorvel.desktop"),
               "[Desktop Entry]\nType=Application\nName=Quorvel\nExec=" + program + "\n");
     EXPECT_TRUE(Uploaded().empty());
+    // The lock has no name: no socket of the terminal's shows a name to
+    // other users among the system's Unix sockets.
+    EXPECT_EQ(NamedUnixSocketsOf(first), std::vector<std::string>{});
 
     WriteFileBytes(g_.PathTrsn, kPunches);
     const pid_t second = Start(true);
@@ -163,6 +215,23 @@ TEST_F(OneTerminalTest, NoFileOperationOpensASecondTerminal) {
     }
 }
 
+// Another user who may open the data folder (made 0755 by hand) and holds
+// its lock does not keep the terminal from opening; the start says so on
+// standard error and in the system log.
+TEST_F(OneTerminalTest, AnotherUserHoldingTheLockDoesNotStopTheTerminal) {
+    if (!RunningAsRoot()) GTEST_SKIP() << "another user's process needs root";
+    const pid_t squatter = HoldAsOtherUser(GetUserDataDir());
+    ASSERT_GT(squatter, 0);
+    started_.push_back(squatter);
+    const pid_t first = Start(true);
+    ASSERT_TRUE(WaitFor([&] { return server_.ReceivedLine("QUIT") || !Running(first); }));
+    EXPECT_TRUE(Running(first)) << Stderr(0);
+    const std::string said = "the terminal lock of " + GetUserDataDir() + " is held by the user with uid 65534";
+    EXPECT_NE(Stderr(0).find("Quorvel: " + said), std::string::npos) << Stderr(0);
+    EXPECT_NE(ReadFileBytes(std::getenv("QUORVEL_SYSLOG_FILE")).find("one terminal per user: " + said),
+              std::string::npos);
+}
+
 TEST_F(OneTerminalTest, StartWithoutDisplaySendsAndEnds) {
     WriteFileBytes(g_.PathTrsn, kPunches);
     EXPECT_EQ(ExitStatus(Start(false)), 0) << Stderr(0);
@@ -196,6 +265,20 @@ TEST_F(OneTerminalTest, AnUnreadableInstallationFileStopsTheWindowlessStart) {
     EXPECT_EQ(ReadFileBytes(std::getenv("QUORVEL_SYSLOG_FILE")),
               "scheduled FTP sending: Unable to read " + folder + ": not a file\n");
     EXPECT_TRUE(Uploaded().empty());
+    EXPECT_EQ(ReadFileBytes(g_.PathTrsn), kPunches);
+}
+
+// A setup.ini that is no file to read stops the windowless start with its
+// name: read as all defaults, the punches would go to the default host.
+TEST_F(OneTerminalTest, ASetupIniThatIsNoFileStopsTheWindowlessStart) {
+    const std::string setupIni = SetupIniIn(GetUserDataDir());
+    fs::remove(setupIni);
+    ASSERT_EQ(::mkfifo(setupIni.c_str(), 0600), 0);
+    WriteFileBytes(g_.PathTrsn, kPunches);
+    EXPECT_EQ(ExitStatus(Start(false)), 1);
+    EXPECT_EQ(Stderr(0), "Quorvel: Unable to read " + setupIni + ": not a file\n");
+    EXPECT_EQ(ReadFileBytes(std::getenv("QUORVEL_SYSLOG_FILE")),
+              "scheduled FTP sending: Unable to read " + setupIni + ": not a file\n");
     EXPECT_EQ(ReadFileBytes(g_.PathTrsn), kPunches);
 }
 
@@ -248,10 +331,65 @@ TEST_F(OneTerminalTest, WithoutTheWindowLibraryOnlyTheWindowlessStartWorks) {
     EXPECT_EQ(logged.rfind("start with windows: the windows cannot be opened: " + missing, 0), 0u) << logged;
 }
 
+// The lock belongs to the folder, not to the path that names it.
+TEST(SingleInstanceLock, AFolderReachedThroughALinkIsTheSameFolder) {
+    const std::string data = MakeFolder(GetTempDirectory() + "real-data");
+    const std::string linked = GetTempDirectory() + "linked-data";
+    fs::create_directory_symlink(data, linked);
+    SingleInstanceLock first(data);
+    ASSERT_FALSE(first.HeldByAnother());
+    const SingleInstanceLock second(linked);
+    EXPECT_TRUE(second.HeldByAnother());
+    EXPECT_FALSE(second.HeldByOtherUser());
+    EXPECT_EQ(second.Problem(), "");
+}
+
+// Another user's hold is told apart from this user's own terminal.
+TEST(SingleInstanceLock, AnotherUsersHoldIsNamedAndDoesNotCount) {
+    if (!RunningAsRoot()) GTEST_SKIP() << "another user's process needs root";
+    const std::string data = MakeFolder(GetTempDirectory() + "data");
+    const pid_t squatter = HoldAsOtherUser(data);
+    ASSERT_GT(squatter, 0);
+    const SingleInstanceLock lock(data);
+    EXPECT_FALSE(lock.HeldByAnother());
+    EXPECT_TRUE(lock.HeldByOtherUser());
+    EXPECT_EQ(lock.Problem(), "the terminal lock of " + data +
+                                  " is held by the user with uid 65534 (the folder lets other users open it); the "
+                                  "terminal opens all the same");
+    KillChild(squatter);
+}
+
+// The holder as /proc shows it: the line with the folder's device and inode,
+// else one with its inode alone; a holder outside this PID namespace, or
+// whose status cannot be read, is hidden (-2); none is -1.
+TEST(SingleInstanceLock, FindsTheHolderInProcLocks) {
+    const std::string proc = MakeFolder(GetTempDirectory() + "proc");
+    MakeFolder(proc + "/41");
+    WriteFileBytes(proc + "/41/status", "Name:\tquorvel\nUid:\t1000\t1000\t1000\t1000\n");
+    MakeFolder(proc + "/42");
+    WriteFileBytes(proc + "/42/status", "Name:\tother\nUid:\t1001\t1001\t1001\t1001\n");
+    const dev_t device = makedev(8, 1);
+    const std::vector<std::pair<std::string, long>> cases = {
+        {"1: FLOCK  ADVISORY  WRITE 41 08:01:777 0 EOF\n", 1000},
+        {"1: POSIX  ADVISORY  WRITE 42 08:01:777 0 EOF\n1: FLOCK  ADVISORY  WRITE 41 08:01:778 0 EOF\n", -1},
+        {"1: FLOCK  ADVISORY  WRITE 42 00:2a:777 0 EOF\n2: FLOCK  ADVISORY  WRITE 41 08:01:777 0 EOF\n", 1000},
+        {"1: FLOCK  ADVISORY  WRITE 42 00:2a:777 0 EOF\n", 1001},
+        {"1: FLOCK  ADVISORY  WRITE 41 08:01:777 0 EOF\n1: -> FLOCK  ADVISORY  WRITE 42 08:01:777 0 EOF\n", 1000},
+        {"1: FLOCK  ADVISORY  WRITE 0 08:01:777 0 EOF\n", -2},
+        {"1: FLOCK  ADVISORY  WRITE 43 08:01:777 0 EOF\n", -2},
+        {"", -1},
+    };
+    for (const auto& [locks, uid] : cases) {
+        WriteFileBytes(proc + "/locks", locks);
+        EXPECT_EQ(FlockHolderUid(device, 777, proc), uid) << locks;
+    }
+}
+
 // The lock itself: one holder per user and data folder; a check that cannot
 // be made (no descriptor left here) counts as held, and says why.
 TEST(SingleInstanceLock, OneHolderPerDataFolderAndHeldWhenUnchecked) {
-    const std::string data = GetTempDirectory() + "data";
+    const std::string data = MakeFolder(GetTempDirectory() + "data");
+    MakeFolder(data + "-other");
     {
         SingleInstanceLock first(data);
         EXPECT_FALSE(first.HeldByAnother());

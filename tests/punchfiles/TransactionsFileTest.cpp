@@ -1,17 +1,20 @@
-#include <gtest/gtest.h>
+#include "punchfiles/TransactionsFile.h"
+
+#include "Hermetic.h"
+#include "OtherUser.h"
+
+#include "common/FileHelpers.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "Hermetic.h"
-#include "common/FileHelpers.h"
-#include "punchfiles/TransactionsFile.h"
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -177,4 +180,144 @@ TEST(MoveTrsnToSending, RenamesOrAppendsAndFinishesAHalfDoneMove) {
     EXPECT_EQ(ReadFileBytes(sending), "A\r\nB\r\nC\r\nD\r\nE\r\n");
     EXPECT_FALSE(fs::exists(sending + ".add-9"));
     EXPECT_FALSE(fs::exists(f.path));
+}
+
+// The whole family is this user's alone whatever the umask: a data folder
+// made 0755 by hand, or a group folder, must not show the punches to others.
+// A file an earlier version made with the umask's mode is made private too.
+TEST(TrsnFamily, IsPrivateWhateverTheUmask) {
+    const auto mode = [](const std::string& path) { return fs::symlink_status(path).permissions() & fs::perms::all; };
+    const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+    for (const mode_t mask : {mode_t{002}, mode_t{022}}) {
+        SCOPED_TRACE(mask);
+        TrsnFiles f;
+        fs::remove_all(f.dir);
+        fs::create_directory(f.dir);
+        const mode_t before = ::umask(mask);
+        const bool appended = AppendTrsn(f.path, kLine1);
+        const std::string light = f.dir + "/light.txt";
+        const bool made = IsFileWritable(light);  // the file light makes a missing file
+        bool moved = false;
+        {
+            SendingLock sending(f.path);
+            TrsnLock lock(f.path);
+            moved = MoveTrsnToSending(f.path);
+        }
+        const bool appendedAgain = AppendTrsn(f.path, kLine2);
+        ::umask(before);
+        ASSERT_TRUE(appended && made && moved && appendedAgain);
+        for (const std::string& path : TrsnFamily(f.path)) EXPECT_EQ(mode(path), rw) << path;
+        EXPECT_EQ(mode(light), rw);
+    }
+    TrsnFiles f;
+    WriteFileBytes(f.path, "old\r\n");
+    fs::permissions(f.path,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(AppendTrsn(f.path, kLine1));
+    EXPECT_EQ(mode(f.path), rw);
+}
+
+// A link named like a file of the family is never followed: the punch
+// fails (its panel shows) and says so, the link's target stays as it was,
+// and no sending or reading takes the target's lines.
+TEST(TrsnFamily, ALinkInItsPlaceIsRefused) {
+    TrsnFiles f;
+    const std::string target = f.dir + "/elsewhere.txt";
+    WriteFileBytes(target, "not punches\r\n");
+    for (const std::string& linked : {f.path, f.path + ".lock"}) {
+        SCOPED_TRACE(linked);
+        fs::remove(linked);
+        fs::create_symlink(target, linked);
+        std::string problem;
+        EXPECT_FALSE(AppendTrsn(f.path, kLine1, &problem));
+        EXPECT_NE(problem.find("it is a link"), std::string::npos) << problem;
+        EXPECT_EQ(ReadFileBytes(target), "not punches\r\n");
+        fs::remove(linked);
+    }
+    fs::create_symlink(target, f.path);
+    {
+        TrsnLock lock(f.path);
+        EXPECT_THROW(MoveTrsnToSending(f.path), std::runtime_error);
+        EXPECT_THROW(OpenUndeliveredTrsn(f.path), std::runtime_error);
+    }
+    EXPECT_TRUE(fs::is_symlink(f.path));
+    EXPECT_FALSE(fs::exists(SendingFilePath(f.path)));
+    EXPECT_FALSE(CopyTrsnForViewing(f.path, f.dir + "/view.txt"));
+}
+
+// In a shared folder another user's file, lock or half-done move is never
+// used: nothing of theirs goes out as this terminal's punches, and nothing
+// they hold stops a punch without end.
+TEST(TrsnFamily, AnotherUsersFileOrLockIsRefused) {
+    if (!RunningAsRoot()) GTEST_SKIP() << "giving a file to another user needs root";
+    TrsnFiles f;
+    const std::string sending = SendingFilePath(f.path);
+    const std::string forged = "20240105,080000,1,000,999,00,0,1,T01,AA-BB-CC-DD-EE-FF\r\n";
+    struct Case {
+        std::string label;
+        std::string theirs;   // the file made and given to the other user
+        std::string refusal;  // what the punch's failure says
+    };
+    const std::vector<Case> cases = {
+        {"the transactions file", f.path, "it belongs to another user"},
+        {"the lock", f.path + ".lock", "Cannot lock " + f.path + ".lock: it belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFileBytes(c.theirs, forged);
+        ASSERT_TRUE(GiveToOtherUser(c.theirs));
+        std::string problem;
+        EXPECT_FALSE(AppendTrsn(f.path, kLine1, &problem));
+        EXPECT_NE(problem.find(c.refusal), std::string::npos) << problem;
+        EXPECT_EQ(ReadFileBytes(c.theirs), forged);
+        fs::remove(c.theirs);
+    }
+
+    // Their transactions file, sending file or ".add-" file is not sent.
+    for (const std::string& theirs : {f.path, sending, sending + ".add-0"}) {
+        SCOPED_TRACE(theirs);
+        ASSERT_TRUE(AppendTrsn(f.path, kLine1));
+        const std::string mine = ReadFileBytes(f.path);
+        if (theirs == f.path) fs::remove(f.path);
+        WriteFileBytes(theirs, forged);
+        ASSERT_TRUE(GiveToOtherUser(theirs));
+        {
+            TrsnLock lock(f.path);
+            EXPECT_THROW(MoveTrsnToSending(f.path), std::runtime_error);
+            EXPECT_THROW(OpenUndeliveredTrsn(f.path), std::runtime_error);
+        }
+        EXPECT_EQ(ReadFileBytes(theirs), forged);
+        if (theirs != f.path) {
+            EXPECT_EQ(ReadFileBytes(f.path), mine);
+        }
+        fs::remove(theirs);
+        fs::remove(f.path);
+    }
+}
+
+// A lock that another process keeps is waited for a few seconds, then the
+// punch fails and says why; once it is let go, punches go on.
+TEST(TrsnLock, AHolderThatNeverLetsGoIsWaitedForABoundedTime) {
+    TrsnFiles f;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open((f.path + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+        (void)!::write(ready[1], "x", 1);
+        for (;;) ::pause();  // holds the lock until ended
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    std::string problem;
+    EXPECT_FALSE(AppendTrsn(f.path, kLine1, &problem));
+    EXPECT_EQ(problem, "Cannot lock " + f.path + ".lock: held by another process for more than 5 s");
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(AppendTrsn(f.path, kLine1));
+    EXPECT_EQ(ReadFileBytes(f.path), std::string(kLine1) + "\r\n");
 }

@@ -386,8 +386,8 @@ private slots:
         });
         Punch("4711", "btnEntra");
         QCOMPARE(VisiblePanel(), QString("gbNo"));
-        QCOMPARE(systemLog.lines,
-                 std::vector<std::string>{"punch append: cannot write to " + missing + " (badge 4711)"});
+        QCOMPARE(systemLog.lines, std::vector<std::string>{"punch append: cannot write to " + missing +
+                                                           " (badge 4711): not a writable file"});
     }
 
     void unknownModeShowsTheWindowWithoutAPanel() {

@@ -355,6 +355,17 @@ private slots:
         QVERIFY(form->isVisible());
     }
 
+    void setupIniThatIsNoFileShowsTheErrorBoxNamingIt() {
+        // Read as all defaults it would send the punches to the default host.
+        MakeFolder(env->dataHome() + "/Quorvel");
+        fs::create_symlink("/dev/zero", SetupIni());
+        auto form = MakeForm();
+        QCOMPARE(dialogs->Texts(ScriptedDialogs::Kind::Error),
+                 QStringList{QString::fromStdString("Unable to read " + SetupIni() + ": not a file.")});
+        QCOMPARE(startup.calls, 0);
+        QVERIFY(fs::is_symlink(SetupIni()));
+    }
+
     void errorsGoToTheBoxUntilAHandlerIsInstalled() {
         Guarded(*errors, [] { throw std::runtime_error("Gi\xe0 fatto."); });
         Guarded(*errors, [] { throw HttpError("Socket Error # 10061"); });
