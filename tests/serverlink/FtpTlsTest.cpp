@@ -30,6 +30,7 @@ const char kPunches[] = "20240305,080742,1,000,42,00,0,1,T01,00-1A-2B-3C-4D-5E\r
 
 const char kUnknownAuthority[] = "SSL certificate problem: unable to get local issuer certificate";
 const char kWrongName[] = "SSL: no alternative certificate subject name matches target host name '127.0.0.1'";
+const char kExpired[] = "SSL certificate problem: certificate has expired";
 const char kTlsRefused[] = "Requested SSL level failed";
 
 class Ftps : public testing::Test {
@@ -127,6 +128,7 @@ TEST_F(Ftps, SendsOverTlsWhenTheCertificateVerifies) {
     }
 }
 
+// The error (which the system log gets) is libcurl's reason and the server's address.
 TEST_F(Ftps, WhatDoesNotVerifyFailsWithLibcurlsTextAndNeverFallsBack) {
     struct Case {
         std::string label;
@@ -138,6 +140,7 @@ TEST_F(Ftps, WhatDoesNotVerifyFailsWithLibcurlsTextAndNeverFallsBack) {
         {"an unknown authority", certs_.Stranger(), Required(certs_.Authority()), kUnknownAuthority},
         {"no CaFile: the test's authority is in no store", certs_.Server(), Required(""), kUnknownAuthority},
         {"a name that does not match", certs_.WrongName(), Required(certs_.Authority()), kWrongName},
+        {"an expired certificate", certs_.Expired(), Required(certs_.Authority()), kExpired},
         {"a server without TLS", "", Required(certs_.Authority()), kTlsRefused},
     };
     for (const Case& c : cases) {
@@ -149,7 +152,7 @@ TEST_F(Ftps, WhatDoesNotVerifyFailsWithLibcurlsTextAndNeverFallsBack) {
                 SendTrsnByFtp(g, clock_, c.tls);
                 ADD_FAILURE() << "sent";
             } catch (const FtpError& error) {
-                EXPECT_EQ(error.what(), c.error);
+                EXPECT_EQ(error.what(), c.error + " (127.0.0.1:" + std::to_string(server.port()) + ")");
             }
             EXPECT_TRUE(server.ReceivedLine("AUTH TLS"));
             EXPECT_FALSE(server.Received("USER"));
@@ -167,13 +170,15 @@ TEST_F(Ftps, ConnectionTestFollowsTheSameChoice) {
         TlsSettings tls;
         bool passive;
         int code;
+        std::string reason;  // libcurl's, for the window to show
     };
     const std::vector<Case> cases = {
-        {"verified, passive", certs_.Server(), Required(certs_.Authority()), true, 0},
-        {"verified, active", certs_.Server(), Required(certs_.Authority()), false, 0},
-        {"an unknown authority", certs_.Stranger(), Required(certs_.Authority()), true, -1},
-        {"a name that does not match", certs_.WrongName(), Required(certs_.Authority()), true, -1},
-        {"a server without TLS", "", Required(certs_.Authority()), true, -1},
+        {"verified, passive", certs_.Server(), Required(certs_.Authority()), true, 0, ""},
+        {"verified, active", certs_.Server(), Required(certs_.Authority()), false, 0, ""},
+        {"an unknown authority", certs_.Stranger(), Required(certs_.Authority()), true, -1, kUnknownAuthority},
+        {"a name that does not match", certs_.WrongName(), Required(certs_.Authority()), true, -1, kWrongName},
+        {"an expired certificate", certs_.Expired(), Required(certs_.Authority()), true, -1, kExpired},
+        {"a server without TLS", "", Required(certs_.Authority()), true, -1, "Requested SSL level failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -182,6 +187,8 @@ TEST_F(Ftps, ConnectionTestFollowsTheSameChoice) {
             TestFtpConnection("127.0.0.1", server.port(), 10, c.passive, kUser, kPassword, "uno/due", c.tls);
         EXPECT_EQ(result.code, c.code);
         EXPECT_EQ(result.message, "");
+        EXPECT_EQ(result.reason.rfind(c.reason, 0), 0u) << result.reason;
+        EXPECT_EQ(result.reason.empty(), c.reason.empty()) << result.reason;
         if (c.code == 0) {
             ExpectEverythingAfterAuthEncrypted();
             EXPECT_TRUE(server.ReceivedLine("CWD uno"));
