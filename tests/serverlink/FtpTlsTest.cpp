@@ -1,23 +1,25 @@
 // FTP over TLS: the sending and the connection test against pyftpdlib's TLS
 // handler on 127.0.0.1, with certificates the test makes for itself.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "Hermetic.h"
 #include "LocalFtpServer.h"
 #include "TestCertificates.h"
 #include "WindowFakes.h"
+
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"
+#include "platform/SystemLog.h"
 #include "punchfiles/SendTrsnByFtp.h"
 #include "serverlink/CurlTls.h"
 #include "serverlink/TestFtpConnection.h"
+#include "terminal/StartWithoutWindow.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -125,6 +127,29 @@ TEST_F(Ftps, SendsOverTlsWhenTheCertificateVerifies) {
         const bool active = !c.passive && CanProtectActiveFtpData();
         EXPECT_EQ(server.Received("PASV") || server.Received("EPSV"), !active);
         EXPECT_EQ(server.Received("PORT") || server.Received("EPRT"), active);
+    }
+}
+
+// PassiveMode=0 with a libcurl that would send an active data connection of
+// an FTPS session in clear text: the system log says the sending went
+// passive, once per start however many sendings follow.
+TEST_F(Ftps, ActiveModeMadePassiveIsLoggedOncePerStart) {
+    const std::string logPath = root_ + "/system.log";
+    FileSystemLog log(logPath);
+    for (const std::string serial : {"T01", "T02"}) {
+        Serve(certs_.Server());
+        g.PassiveMode = false;
+        g.Seriale = serial;
+        EXPECT_TRUE(SendAndLogFailure([&] { return SendTrsnByFtp(g, clock_, Required(certs_.Authority())); },
+                                      g.PathTrsn, log, "scheduled FTP sending"));
+    }
+    const std::string logged = fs::exists(logPath) ? ReadFileBytes(logPath) : "";
+    if (CanProtectActiveFtpData()) {
+        EXPECT_EQ(logged, "");
+    } else {
+        EXPECT_EQ(logged, "scheduled FTP sending: PassiveMode=0 sent over TLS as a passive data connection: libcurl " +
+                              std::string(curl_version_info(CURLVERSION_NOW)->version) +
+                              " (7.87 up to 8.0) would send an active one in clear text\n");
     }
 }
 
