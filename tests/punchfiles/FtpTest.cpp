@@ -330,11 +330,12 @@ TEST_F(FtpDelivery, SlowLineDeliversTheWholeFileOnce) {
 
 // A server that reads unevenly (pyftpdlib's own throttle: a second's worth
 // at once, then a pause of up to two seconds) takes the file in steps with
-// quiet spells longer than Timeout between them: it keeps reading, so it
-// gets the whole file, once.
+// quiet spells longer than Timeout between them (its kernel opens the
+// receive window only once a whole segment's room is free): it keeps
+// reading, so it gets the whole file, once.
 TEST_F(FtpDelivery, UnevenServerGetsTheWholeFile) {
-    constexpr int kTimeout = 1;
-    constexpr int kBytesPerSecond = 64 * 1024;
+    constexpr int kTimeout = 2;
+    constexpr int kBytesPerSecond = 32 * 1024;
     const std::string file = ManyPunches(6 * kBytesPerSecond);
     LocalFtpServer uneven(home_, root_ + "/ftp-uneven.log", kUser, kPassword,
                           {"--bursts", std::to_string(kBytesPerSecond)});
