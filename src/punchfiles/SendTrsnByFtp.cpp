@@ -139,11 +139,17 @@ public:
         if (dataSocket_ == CURL_SOCKET_BAD || ::ioctl(dataSocket_, SIOCOUTQ, &pending) != 0 || pending <= 0)
             return true;
         const int handedOver = pending;
-        LowSpeedRule rule(kLowSpeedLimit, linger_, std::chrono::steady_clock::now());
+        const auto start = std::chrono::steady_clock::now();
+        LowSpeedRule rule(kLowSpeedLimit, linger_, start);
         while (::ioctl(dataSocket_, SIOCOUTQ, &pending) == 0 && pending > 0) {
-            if (rule.Broken(std::chrono::steady_clock::now(), handedOver - pending)) return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (rule.Broken(now, handedOver - pending)) return false;
+            // A local server takes a megabyte in a few milliseconds: look
+            // every millisecond at first, every ten once the wait is long.
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+            const int stepMs = static_cast<int>(std::clamp<long long>(waited / 10, 1, 10));
             pollfd reply{controlSocket_, POLLIN, 0};
-            if (::poll(&reply, controlSocket_ == CURL_SOCKET_BAD ? 0 : 1, 10) > 0) return true;
+            if (::poll(&reply, controlSocket_ == CURL_SOCKET_BAD ? 0 : 1, stepMs) > 0) return true;
         }
         return true;
     }
