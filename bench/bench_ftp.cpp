@@ -5,9 +5,10 @@
 // windowless program as cron starts it (`quorvel ciao`, its start included),
 // `curl -T` (its start included), the program with nothing to send and
 // `curl -V` (each start alone), one of each in turn at every iteration so
-// that all four meet the same load and the same warm caches; the medians,
-// and `ratio`, the median of the sending's CPU over the `curl -T` run beside
-// it.
+// that all four meet the same load and the same warm caches; the medians
+// (and the minimum of the sending and of `curl -T`), and `ratio`, the
+// median of the sending's CPU over the `curl -T` run beside it. Passive
+// mode and FTPS, wall time included: bench_ftps.
 #include "LocalFtpServer.h"
 
 #include "common/DateTime.h"
@@ -213,7 +214,9 @@ void BM_WindowlessVsCurl(benchmark::State& state) {
         }
     }
     state.counters["sending_ms"] = Median(sending);
+    state.counters["sending_min_ms"] = *std::min_element(sending.begin(), sending.end());
     state.counters["curl_T_ms"] = Median(curl);
+    state.counters["curl_T_min_ms"] = *std::min_element(curl.begin(), curl.end());
     state.counters["start_ms"] = Median(start);
     state.counters["curl_V_ms"] = Median(curlStart);
     state.counters["ratio"] = Median(ratio);

@@ -1,23 +1,44 @@
-// The FTP sending of a 1 MiB transactions file to a local pyftpdlib server,
-// plain FTP and FTP over TLS in the same run, so that the price of TLS reads
-// as a ratio of the two figures (the aim: FTPS within twice plain FTP).
-// Each iteration writes the file, sends it (login, backup copy, upload,
-// deletion) and, outside the timing, clears the server and the backups.
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
-
+// The FTP sending of a 1 MiB transactions file to a local pyftpdlib server.
+// BM_Send1MiB: plain FTP and FTP over TLS in the same run, so that the price
+// of TLS reads as a ratio of the two figures (the aim: FTPS within twice
+// plain FTP). Each iteration writes the file, sends it (login, backup copy,
+// upload, deletion) and, outside the timing, clears the server and the
+// backups.
+// BM_WindowlessVsCurl: the windowless program as cron starts it (`quorvel
+// ciao`, its start included) sending in passive mode, plain or over TLS,
+// beside its reference run right after it on the same server and file:
+// `curl -T` (passive, curl's default) or `curl --ssl-reqd -T`. Wall time and
+// CPU (user + system) of each, min and median over the rounds, the median
+// and the largest ratio of a round, and how many rounds kept both ratios
+// within 1.5. Each round's figures go to standard error.
 #include "Hermetic.h"
 #include "LocalFtpServer.h"
 #include "TestCertificates.h"
+
 #include "common/DateTime.h"
 #include "config/GlobalVar.h"
+#include "config/Installation.h"
 #include "config/TlsSettings.h"
+#include "platform/StartupIntegration.h"
 #include "punchfiles/SendTrsnByFtp.h"
+#include "punchfiles/TransactionsFile.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -48,6 +69,12 @@ const std::string& Root() {
     return root;
 }
 
+// The test certificates, made once for the run.
+const TestCertificates& Certs() {
+    static const TestCertificates certs(Root() + "/certs");
+    return certs;
+}
+
 std::string Punches() {
     std::string data;
     for (int i = 0; data.size() < kFileSize; ++i)
@@ -62,7 +89,7 @@ void BM_Send1MiB(benchmark::State& state) {
     const std::string run = Root() + (tls ? "/ftps" : "/ftp") + (passive ? "-passive" : "-active");
     const std::string home = MakeFolder(run + "/home");
     MakeFolder(home + "/in");
-    static const TestCertificates certs(Root() + "/certs");
+    const TestCertificates& certs = Certs();
     std::vector<std::string> options;
     if (tls) options = {"--certfile", certs.Server()};
     const LocalFtpServer server(home, run + "/commands.log", "clock", "secret", options);
@@ -95,6 +122,140 @@ void BM_Send1MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
     server.ForgetCommands();
 }
+struct Run {
+    double wallMs;
+    double cpuMs;
+};
+
+// A child process to its end, start included, its output dropped.
+Run RunProgram(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {-1, -1};
+    const double cpu =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return {(end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6, cpu};
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Min(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double Max(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+
+class NoStartup final : public StartupIntegration {
+public:
+    void SetAutoRun(bool) override {}
+    void SetSendTasks(bool) override {}
+    bool HasAutoRunEntry() override { return false; }
+};
+
+void BM_WindowlessVsCurl(benchmark::State& state) {
+    const bool tls = state.range(0) != 0;
+    const std::string run = Root() + (tls ? "/windowless-ftps" : "/windowless-ftp");
+    const std::string home = MakeFolder(run + "/home");
+    MakeFolder(home + "/in");
+    const TestCertificates& certs = Certs();
+    std::vector<std::string> options;
+    if (tls) options = {"--certfile", certs.Server()};
+    const LocalFtpServer server(home, run + "/commands.log", "clock", "secret", options);
+
+    // The program's own settings and installation file, for it and the children.
+    const std::string user = MakeFolder(run + "/user");
+    setenv("HOME", user.c_str(), 1);
+    setenv("XDG_DATA_HOME", (user + "/.local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (user + "/.config").c_str(), 1);
+    setenv("QUORVEL_SYSLOG_FILE", (run + "/syslog.log").c_str(), 1);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+    std::string installation = ReadFileBytes(QUORVEL_SOURCE_DATA_DIR "/installation.ini");
+    const std::size_t off = installation.find("FtpTls=off");
+    if (off == std::string::npos) std::abort();
+    installation.replace(off, 10, tls ? "FtpTls=required\nCaFile=" + certs.Authority() : "FtpTls=off");
+    WriteFileBytes(run + "/installation.ini", installation);
+    setenv("QUORVEL_INSTALLATION_FILE", (run + "/installation.ini").c_str(), 1);
+    GlobalVar g;
+    LoadGlobalVar(g, LoadInstallationSettings());
+    g.PrimoAvvio = false;
+    g.ExportFTP = true;
+    g.Host = "127.0.0.1";
+    g.Port = server.port();
+    g.Username = "clock";
+    g.Password = "secret";
+    g.PassiveMode = true;
+    g.Dir = "in";
+    g.Seriale = "000123";
+    NoStartup none;
+    SaveGlobalVar(g, none);
+
+    const std::string punches = Punches();
+    const std::string file = run + "/curl-upload.txt";
+    WriteFileBytes(file, punches);
+    const std::string url = "ftp://clock:secret@127.0.0.1:" + std::to_string(server.port()) + "/in/curl.txt";
+    std::vector<std::string> curl = {"curl", "-s", "-S"};
+    if (tls) curl.insert(curl.end(), {"--ssl-reqd", "--cacert", certs.Authority()});
+    curl.insert(curl.end(), {"-T", file, url});
+    const auto clearServer = [&] {
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(home + "/in")) files += fs::remove(entry.path()) ? 1 : 0;
+        return files;
+    };
+
+    std::vector<double> wall, cpu, curlWall, curlCpu, wallRatio, cpuRatio;
+    int within = 0;
+    for (auto _ : state) {
+        WriteFileBytes(g.PathTrsn, punches);
+        const Run sending = RunProgram({QUORVEL_PROGRAM, "ciao"});
+        fs::remove_all(g.DirTrsn + "/backup");
+        const bool sent = sending.wallMs >= 0 && clearServer() == 1 && !HasUndeliveredTrsn(g.PathTrsn);
+        const Run reference = RunProgram(curl);
+        const bool uploaded = reference.wallMs >= 0 && clearServer() == 1;
+        if (!sent || !uploaded) {
+            state.SkipWithError(sent ? "curl uploaded nothing" : "the windowless program sent nothing");
+            return;
+        }
+        wall.push_back(sending.wallMs);
+        cpu.push_back(sending.cpuMs);
+        curlWall.push_back(reference.wallMs);
+        curlCpu.push_back(reference.cpuMs);
+        wallRatio.push_back(sending.wallMs / reference.wallMs);
+        cpuRatio.push_back(sending.cpuMs / reference.cpuMs);
+        within += wallRatio.back() <= 1.5 && cpuRatio.back() <= 1.5 ? 1 : 0;
+        std::fprintf(stderr, "%s round %zu: wall %.1f ms (curl %.1f, x%.2f), cpu %.1f ms (curl %.1f, x%.2f)\n",
+                     tls ? "ftps" : "ftp passive", wall.size(), sending.wallMs, reference.wallMs, wallRatio.back(),
+                     sending.cpuMs, reference.cpuMs, cpuRatio.back());
+    }
+    state.counters["wall_min"] = Min(wall);
+    state.counters["wall_med"] = Median(wall);
+    state.counters["curl_wall_min"] = Min(curlWall);
+    state.counters["curl_wall_med"] = Median(curlWall);
+    state.counters["wall_x_med"] = Median(wallRatio);
+    state.counters["wall_x_max"] = Max(wallRatio);
+    state.counters["cpu_min"] = Min(cpu);
+    state.counters["cpu_med"] = Median(cpu);
+    state.counters["curl_cpu_min"] = Min(curlCpu);
+    state.counters["curl_cpu_med"] = Median(curlCpu);
+    state.counters["cpu_x_med"] = Median(cpuRatio);
+    state.counters["cpu_x_max"] = Max(cpuRatio);
+    state.counters["rounds_within_1_5"] = within;
+}
+BENCHMARK(BM_WindowlessVsCurl)->ArgNames({"tls"})->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 // {TLS, passive}. libcurl before 8.0.0 sends FTPS over a passive data
 // connection whatever the mode (serverlink/CurlTls.h).
 BENCHMARK(BM_Send1MiB)

@@ -30,6 +30,8 @@ struct TlsReading {
 // file in the texts, and its folder is where a relative CaFile lies.
 // FtpTls: empty or "off" (any case) is plain FTP, "required" is FTPS;
 // anything else is refused and read as required, never as plain text.
-// CaFile: empty, or a readable regular file holding a PEM certificate;
-// anything else is refused and not used (only the system's store is trusted).
+// CaFile: empty, or a readable regular file holding PEM certificates, every
+// one whole (its body base64 of a certificate's outline); anything else is
+// refused and not used (only the system's store is trusted). A relative
+// path is taken from the folder of the installation file.
 TlsReading ReadTlsSettings(const std::string& ftpTls, const std::string& caFile, const std::string& iniPath);

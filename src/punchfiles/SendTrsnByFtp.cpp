@@ -6,7 +6,9 @@
 #include "punchfiles/TransactionsFile.h"
 #include "serverlink/CurlGlobal.h"
 #include "serverlink/CurlTls.h"
+#include "serverlink/CurlTransfers.h"
 #include "serverlink/FtpAddress.h"
+#include "serverlink/LowSpeedRule.h"
 #include "serverlink/OnlineMessage.h"
 
 #include <algorithm>
@@ -23,9 +25,13 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// Below one byte a second, as libcurl counts it, for Timeout: a stalled transfer.
+constexpr long kLowSpeedLimit = 1;
 
 void EnsureCurlInitialised() {
     if (const CURLcode init = CurlGlobalInit(); init != CURLE_OK)
@@ -87,7 +93,7 @@ public:
         // Timeout bounds the connection, the login, each reply, the server's
         // connecting back and a stalled transfer, never a transfer in progress.
         SetFtpLogin(h, g.Username, g.Password, g.PassiveMode, timeout);
-        SetFtpTls(h, tls);
+        SetFtpTls(h, tls, g.PassiveMode);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_);
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnReply);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &lastReply_);
@@ -96,7 +102,7 @@ public:
         curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
         curl_easy_setopt(h, CURLOPT_APPEND, 0L);
         curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, timeout * 1000);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
         curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &OnSocket);
         curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, this);
@@ -123,25 +129,27 @@ public:
     }
 
     // Waits while the data connection holds bytes the server has not yet
-    // acknowledged and their count keeps falling; false when it stayed the
-    // same for a Timeout (the server stopped reading). A reply meanwhile (a
-    // server that gave up the transfer) ends the wait: libcurl reads it.
+    // acknowledged; false when it took them slower than libcurl's low-speed
+    // rule allows (LowSpeedRule: the server stopped reading). A receiving
+    // kernel opens its window in steps seconds apart behind a server that
+    // reads unevenly, so a quiet spell alone is no stall. A reply meanwhile
+    // (a server that gave up the transfer) ends the wait: libcurl reads it.
     bool DrainDataSocket() const {
-        if (dataSocket_ == CURL_SOCKET_BAD) return true;
-        using Clock = std::chrono::steady_clock;
         int pending = 0;
-        int seen = -1;
-        Clock::time_point moved = Clock::now();
+        if (dataSocket_ == CURL_SOCKET_BAD || ::ioctl(dataSocket_, SIOCOUTQ, &pending) != 0 || pending <= 0)
+            return true;
+        const int handedOver = pending;
+        const auto start = std::chrono::steady_clock::now();
+        LowSpeedRule rule(kLowSpeedLimit, linger_, start);
         while (::ioctl(dataSocket_, SIOCOUTQ, &pending) == 0 && pending > 0) {
-            const Clock::time_point now = Clock::now();
-            if (pending != seen) {
-                seen = pending;
-                moved = now;
-            } else if (now - moved >= std::chrono::seconds(linger_)) {
-                return false;
-            }
+            const auto now = std::chrono::steady_clock::now();
+            if (rule.Broken(now, handedOver - pending)) return false;
+            // A local server takes a megabyte in a few milliseconds: look
+            // every millisecond at first, every ten once the wait is long.
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+            const int stepMs = static_cast<int>(std::clamp<long long>(waited / 10, 1, 10));
             pollfd reply{controlSocket_, POLLIN, 0};
-            if (::poll(&reply, controlSocket_ == CURL_SOCKET_BAD ? 0 : 1, 10) > 0) return true;
+            if (::poll(&reply, controlSocket_ == CURL_SOCKET_BAD ? 0 : 1, stepMs) > 0) return true;
         }
         return true;
     }
@@ -201,18 +209,22 @@ private:
     void Perform(bool detailed) {
         error_[0] = '\0';
         lastReply_.clear();
-        const CURLcode rc = curl_easy_perform(curl_.get());
+        const CURLcode rc = transfers_.Perform(curl_.get());
         if (rc == CURLE_OK) return;
         // A refusal by the server reads best in the server's own words; a
-        // failure of TLS (also a refused "AUTH TLS") in libcurl's.
+        // failure of TLS (also a refused "AUTH TLS") in libcurl's, with the
+        // server it concerns.
         long code = 0;
         curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &code);
-        if (code >= 400 && !IsTlsFailure(rc) && lastReply_.size() > 4 && lastReply_.compare(0, 3, std::to_string(code)) == 0)
+        const bool tls = IsTlsFailure(rc);
+        if (code >= 400 && !tls && lastReply_.size() > 4 && lastReply_.compare(0, 3, std::to_string(code)) == 0)
             throw FtpError(lastReply_.substr(4));
-        throw FtpError(detailed && error_[0] != '\0' ? error_ : curl_easy_strerror(rc));
+        const std::string reason = (detailed || tls) && error_[0] != '\0' ? error_ : curl_easy_strerror(rc);
+        throw FtpError(tls ? reason + " (" + FtpServerName(host_, port_) + ")" : reason);
     }
 
     const StepHook& step_;
+    CurlTransfers transfers_;  // keeps the connection between the login and the upload; goes last
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl_;
     std::string host_;
     long port_;
@@ -237,6 +249,34 @@ int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose) {
     return static_cast<FtpSession*>(user)->OnDataSocket(fd, purpose);
 }
 
+// yyyymmdd-hhnnss-Seriale.txt, the name of the backup and of the file on the server.
+std::string SendingName(TDateTime moment, const std::string& seriale) {
+    return FormatDateTime("yyyymmdd-hhnnss", moment) + "-" + seriale + ".txt";
+}
+
+// True when the backup folder holds something called `name`.
+bool IsBackedUp(const std::string& dirTrsn, const std::string& name) {
+    struct stat st {};
+    return ::lstat((dirTrsn + "/backup/" + name).c_str(), &st) == 0;
+}
+
+// The name for a sending whose first choice, `taken`, is in use. The usual
+// cause is a sending that ended within this same second (a second start of
+// the program waited for SendingLock meanwhile): the clock's next second
+// gives this one its own name, in the same form. Empty when the clock has
+// not moved on within a second and a half (a clock set back, or a backup
+// folder holding that name from long ago) or the next name is taken too.
+std::string NameInNextSecond(const Clock& clock, const std::string& seriale, const std::string& dirTrsn,
+                             const std::string& taken) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (;;) {
+        const std::string name = SendingName(clock.Now(), seriale);
+        if (name != taken) return CanBackUpAs(dirTrsn, name) ? name : std::string();
+        if (std::chrono::steady_clock::now() >= giveUp) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
 bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock, const TlsSettings& tls, const StepHook& step) {
@@ -248,8 +288,10 @@ bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock, const TlsSettings& tl
     session.LoginAndChangeDir(g.Dir);
 
     if (!IsPlainName(g.Seriale)) return false;
-    const std::string name = FormatDateTime("yyyymmdd-hhnnss", clock.Now()) + "-" + g.Seriale + ".txt";
-    if (!CanBackUpAs(g.DirTrsn, name)) return false;
+    std::string name = SendingName(clock.Now(), g.Seriale);
+    if (!CanBackUpAs(g.DirTrsn, name))
+        name = IsBackedUp(g.DirTrsn, name) ? NameInNextSecond(clock, g.Seriale, g.DirTrsn, name) : "";
+    if (name.empty()) return false;
 
     const std::string file = SendingFilePath(g.PathTrsn);
     try {

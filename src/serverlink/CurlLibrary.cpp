@@ -44,6 +44,15 @@ CurlLibrary::CurlLibrary(const char* soname) {
     all &= Take(handle, "curl_url_get", url_get, missing);
     all &= Take(handle, "curl_url_set", url_set, missing);
     all &= Take(handle, "curl_version_info", version_info, missing);
+    all &= Take(handle, "curl_multi_init", multi_init, missing);
+    all &= Take(handle, "curl_multi_add_handle", multi_add_handle, missing);
+    all &= Take(handle, "curl_multi_remove_handle", multi_remove_handle, missing);
+    all &= Take(handle, "curl_multi_perform", multi_perform, missing);
+    all &= Take(handle, "curl_multi_poll", multi_poll, missing);
+    all &= Take(handle, "curl_multi_fdset", multi_fdset, missing);
+    all &= Take(handle, "curl_multi_timeout", multi_timeout, missing);
+    all &= Take(handle, "curl_multi_info_read", multi_info_read, missing);
+    all &= Take(handle, "curl_multi_cleanup", multi_cleanup, missing);
     if (!all) {
         error_ = std::string("the network library ") + soname + " cannot be used: " + missing;
         dlclose(handle);
@@ -173,6 +182,51 @@ CURLUcode curl_url_set(CURLU* handle, CURLUPart what, const char* part, unsigned
 curl_version_info_data* curl_version_info(CURLversion stamp) {
     const CurlLibrary* c = Curl();
     return c ? c->version_info(stamp) : nullptr;
+}
+
+CURLM* curl_multi_init(void) {
+    const CurlLibrary* c = Curl();
+    return c ? c->multi_init() : nullptr;
+}
+
+CURLMcode curl_multi_add_handle(CURLM* multi, CURL* easy) {
+    const CurlLibrary* c = Curl();
+    return c ? c->multi_add_handle(multi, easy) : CURLM_OUT_OF_MEMORY;
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* easy) {
+    const CurlLibrary* c = Curl();
+    return c ? c->multi_remove_handle(multi, easy) : CURLM_OUT_OF_MEMORY;
+}
+
+CURLMcode curl_multi_perform(CURLM* multi, int* running) {
+    const CurlLibrary* c = Curl();
+    return c ? c->multi_perform(multi, running) : CURLM_OUT_OF_MEMORY;
+}
+
+CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd extra[], unsigned int count, int timeoutMs, int* ready) {
+    const CurlLibrary* c = Curl();
+    return c ? c->multi_poll(multi, extra, count, timeoutMs, ready) : CURLM_OUT_OF_MEMORY;
+}
+
+CURLMcode curl_multi_fdset(CURLM* multi, fd_set* read, fd_set* write, fd_set* except, int* maxFd) {
+    const CurlLibrary* c = Curl();
+    return c ? c->multi_fdset(multi, read, write, except, maxFd) : CURLM_OUT_OF_MEMORY;
+}
+
+CURLMcode curl_multi_timeout(CURLM* multi, long* timeoutMs) {
+    const CurlLibrary* c = Curl();
+    return c ? c->multi_timeout(multi, timeoutMs) : CURLM_OUT_OF_MEMORY;
+}
+
+CURLMsg* curl_multi_info_read(CURLM* multi, int* left) {
+    const CurlLibrary* c = Curl();
+    return c ? c->multi_info_read(multi, left) : nullptr;
+}
+
+CURLMcode curl_multi_cleanup(CURLM* multi) {
+    const CurlLibrary* c = Curl();
+    return c ? c->multi_cleanup(multi) : CURLM_OUT_OF_MEMORY;
 }
 
 }  // extern "C"

@@ -1,6 +1,15 @@
 #include "serverlink/CurlTls.h"
 
+#include <atomic>
 #include <string>
+
+namespace {
+
+// Whether an active FTPS connection was made passive: 0 not yet, 1 yes and
+// not yet told, 2 told.
+std::atomic<int> passiveFtps{0};
+
+}  // namespace
 
 void SetHttpsTls(CURL* h, const TlsSettings& tls) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -18,12 +27,23 @@ void SetHttpsTls(CURL* h, const TlsSettings& tls) {
     if (!tls.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, tls.caFile.c_str());
 }
 
-void SetFtpTls(CURL* h, const TlsSettings& tls) {
+void SetFtpTls(CURL* h, const TlsSettings& tls, bool passive) {
     if (tls.ftp == FtpTls::Off) return;
     curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
     SetHttpsTls(h, tls);
-    if (!CanProtectActiveFtpData()) curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr);
+    if (passive || CanProtectActiveFtpData()) return;
+    curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr);
+    int notYet = 0;
+    passiveFtps.compare_exchange_strong(notYet, 1);
+}
+
+std::string TakePassiveFtpsNotice() {
+    int pending = 1;
+    if (!passiveFtps.compare_exchange_strong(pending, 2)) return {};
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return std::string("PassiveMode=0 sent over TLS as a passive data connection: libcurl ") +
+           (info && info->version ? info->version : "?") + " (7.87 up to 8.0) would send an active one in clear text";
 }
 
 bool CanProtectActiveFtpData() {

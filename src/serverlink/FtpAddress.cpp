@@ -12,6 +12,8 @@ std::string FtpHostName(std::string host) {
     return host;
 }
 
+std::string FtpServerName(const std::string& host, long port) { return host + ":" + std::to_string(port); }
+
 std::string FtpUrl(const std::string& host, long port, const std::string& path) {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
     if (!url) throw FtpError("FTP client unavailable: out of memory");

@@ -23,6 +23,9 @@ void SetFtpLogin(CURL* handle, const std::string& username, const std::string& p
 // The host name without a leading "ftp://" (any case) and without trailing "/".
 std::string FtpHostName(std::string host);
 
+// "host:port", naming the server in a message (never the login).
+std::string FtpServerName(const std::string& host, long port);
+
 // "ftp://host:port" + path, built by libcurl's URL parser, so that a host
 // holding "@", "/", "?" or blanks cannot change what is contacted. Throws
 // FtpError when a part is not valid.

@@ -1,5 +1,6 @@
 #include "serverlink/HttpClient.h"
 
+#include "platform/SystemLog.h"
 #include "serverlink/CurlGlobal.h"
 #include "serverlink/CurlTls.h"
 
@@ -41,8 +42,26 @@ std::string ReplaceChar(std::string_view text, char from, std::string_view to) {
     return out;
 }
 
+// "scheme://host:port" of a URL, without the login, the path or the query
+// (which carry the punch); the URL itself when libcurl cannot read it.
+std::string ServerOf(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return url;
+    std::string server;
+    for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        if (curl_url_get(parsed.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return url;
+        server += (part == CURLUPART_HOST ? "://" : part == CURLUPART_PORT ? ":" : "") + std::string(text);
+        curl_free(text);
+    }
+    return server;
+}
+
+}  // namespace
+
 // One GET on a fresh handle; the raw body, or HttpError.
-std::string Get(const std::string& url, const TlsSettings& tls) {
+std::string CurlHttpClient::Get(const std::string& url) {
+    const TlsSettings& tls = tls_;
     EnsureCurlInitialised();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) throw HttpError("HTTP request failed: cannot create the HTTP client");
@@ -69,9 +88,17 @@ std::string Get(const std::string& url, const TlsSettings& tls) {
     const CURLcode rc = curl_easy_perform(h);
     if (body.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         throw HttpError("HTTP request failed: the reply is larger than 1 MiB");
-    if (rc != CURLE_OK) {
-        throw HttpError(std::string("HTTP request failed: ") + (error[0] != '\0' ? error : curl_easy_strerror(rc)));
+    const std::string reason = rc == CURLE_OK ? "" : error[0] != '\0' ? error : curl_easy_strerror(rc);
+    if (log_ && (rc == CURLE_OK || IsTlsFailure(rc))) {
+        // The refresh asks every minute: a server's failure is written when
+        // it first happens, not at each request.
+        const std::string server = ServerOf(wireUrl);
+        const std::lock_guard<std::mutex> lock(logged_mutex_);
+        std::string& last = logged_[server];
+        if (rc != CURLE_OK && last != reason) LogFailure(*log_, "TLS with " + server, reason);
+        last = reason;
     }
+    if (rc != CURLE_OK) throw HttpError("HTTP request failed: " + reason);
     // 4xx and 5xx already failed above. A redirection is a complete answer:
     // it is not followed, and its own body is the reply.
     long status = 0;
@@ -81,13 +108,11 @@ std::string Get(const std::string& url, const TlsSettings& tls) {
     return std::move(body.bytes);
 }
 
-}  // namespace
-
-std::string CurlHttpClient::HttpGetText(const std::string& url) { return ReplaceChar(Get(url, tls_), '|', "<br>"); }
+std::string CurlHttpClient::HttpGetText(const std::string& url) { return ReplaceChar(Get(url), '|', "<br>"); }
 
 bool CurlHttpClient::IsUrlReachable(const std::string& url) {
     try {
-        Get(url, tls_);
+        Get(url);
         return true;
     } catch (const std::exception&) {
         return false;

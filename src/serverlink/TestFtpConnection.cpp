@@ -14,7 +14,9 @@ namespace {
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-FtpTestResult FolderNotFound(const std::string& piece) { return {-2, "ERRORE: Cartella \"" + piece + "\" non trovata"}; }
+FtpTestResult FolderNotFound(const std::string& piece) {
+    return {-2, "ERRORE: Cartella \"" + piece + "\" non trovata", {}};
+}
 
 // A CR, LF or NUL cannot be part of an FTP command's argument: sent as it is,
 // it would end the CWD and start another command.
@@ -25,28 +27,31 @@ bool FitsOneCommand(const std::string& piece) { return piece.find_first_of(std::
 FtpTestResult TestFtpConnection(const std::string& host, int port, int timeoutSeconds, bool passive,
                                 const std::string& username, const std::string& password,
                                 const std::string& folderPath, const TlsSettings& tls) {
-    if (CurlGlobalInit() != CURLE_OK) return {-1, {}};
+    if (const CURLcode init = CurlGlobalInit(); init != CURLE_OK) return {-1, {}, curl_easy_strerror(init)};
     CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) return {-1, {}};
+    if (!curl) return {-1, {}, "out of memory"};
 
     std::string url;
     try {
         url = FtpUrl(FtpHostName(host), FtpPort(port), "/");
-    } catch (const FtpError&) {
-        return {-1, {}};
+    } catch (const FtpError& error) {
+        return {-1, {}, error.what()};
     }
     const long timeout = FtpTimeout(timeoutSeconds);
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     SetFtpLogin(h, username, password, passive, timeout);  // the connection and the login
-    SetFtpTls(h, tls);
+    SetFtpTls(h, tls, passive);
     // No CWD of libcurl's own: the only folder changes are the test's, and a
     // reused connection stays in the folder the previous step entered.
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, timeout);
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
 
-    if (curl_easy_perform(h) != CURLE_OK) return {-1, {}};
+    if (const CURLcode rc = curl_easy_perform(h); rc != CURLE_OK)
+        return {-1, {}, error[0] != '\0' ? error : curl_easy_strerror(rc)};
 
     TStrArray pieces;
     SplitString(pieces, "/", folderPath);

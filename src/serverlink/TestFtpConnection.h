@@ -13,6 +13,9 @@ struct FtpTestResult {
     // For -2: "ERRORE: Cartella "<piece>" non trovata" (Windows-1252 bytes),
     // to be shown before the window's own message. Otherwise empty.
     std::string message;
+    // For -1: why, in libcurl's words ("SSL certificate problem: ...",
+    // "Access denied: 530"), to be shown under the window's own texts.
+    std::string reason;
 };
 
 // Connects to host (with or without "ftp://") on port and logs in with
@@ -23,6 +26,8 @@ struct FtpTestResult {
 // (connection, login, each reply) is bounded by timeoutSeconds (30 when not
 // positive); a port that is not positive means 21. Nothing is transferred.
 // tls chooses plain FTP or FTPS as for the sending; a TLS failure is -1.
+// When TLS turns an active connection into a passive one (libcurl 7.87 to
+// 8.0), `passiveNotice` is called with a line saying so.
 FtpTestResult TestFtpConnection(const std::string& host, int port, int timeoutSeconds, bool passive,
                                 const std::string& username, const std::string& password,
                                 const std::string& folderPath, const TlsSettings& tls);

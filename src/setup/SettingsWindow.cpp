@@ -9,7 +9,9 @@
 #include "platform/ErrorDispatcher.h"
 #include "platform/NetworkWorker.h"
 #include "platform/StartupIntegration.h"
+#include "platform/SystemLog.h"
 #include "platform/WindowHelpers.h"
+#include "serverlink/CurlTls.h"
 #include "serverlink/HttpClient.h"
 #include "serverlink/TestFtpConnection.h"
 #include "serverlink/TimeSource.h"
@@ -212,6 +214,8 @@ void SettingsWindow::btn_testClick() {
                                &tls = services_.installation.Tls] {
             return TestFtpConnection(host, port, timeout, passive, user, password, path, tls);
         });
+    if (const std::string notice = TakePassiveFtpsNotice(); !notice.empty())
+        LogFailure(services_.errors.SystemLog(), "FTP connection test", notice);
     Dialogs& dialogs = services_.dialogs;
     if (result.code == 0) {
         dialogs.ShowMessage(QStringLiteral("Test Effettuato Correttamente"));
@@ -219,8 +223,11 @@ void SettingsWindow::btn_testClick() {
         dialogs.ShowMessage(FromCp1252(result.message));  // names the missing folder
         dialogs.ShowMessage(QStringLiteral("AVVISO: TEST FALLITO!!!"));
     } else {
-        dialogs.ShowMessage(
-            QStringLiteral("AVVISO: TEST FALLITO!!!\r\rImpossibile collegarsi al server\r"
-                           "Verificare la connessione ad internet o contattare l`amministratore del software"));
+        // The fixed texts, then why in libcurl's words.
+        QString text = QStringLiteral(
+            "AVVISO: TEST FALLITO!!!\r\rImpossibile collegarsi al server\r"
+            "Verificare la connessione ad internet o contattare l`amministratore del software");
+        if (!result.reason.empty()) text += QStringLiteral("\r\r") + QString::fromUtf8(PrintableLine(result.reason));
+        dialogs.ShowMessage(text);
     }
 }

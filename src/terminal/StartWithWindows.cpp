@@ -57,7 +57,7 @@ extern "C" __attribute__((visibility("default"))) int QuorvelStartWithWindows(co
     ReportRefusedSettings(*installation, std::cerr, *start.log);
 
     SystemClock clock;
-    CurlHttpClient http(installation->Tls);
+    CurlHttpClient http(installation->Tls, start.log);  // TLS failures go to the system log
     NetworkWorker network;
     std::string program = RunningProgramPath();
     if (program.empty()) program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();

@@ -7,6 +7,7 @@
 #include "platform/SystemLog.h"
 #include "punchfiles/SendTrsnByFtp.h"
 #include "punchfiles/TransactionsFile.h"
+#include "serverlink/CurlTls.h"
 
 #include <cstdlib>
 #include <exception>
@@ -30,12 +31,18 @@ void PreferXWayland() {
 bool SendAndLogFailure(const std::function<bool()>& send, const std::string& pathTrsn, SystemLog& log,
                        std::string_view operation) {
     bool sent = false;
+    // Once per start: PassiveMode=0 over TLS went out passive.
+    const auto logPassiveNotice = [&] {
+        if (const std::string notice = TakePassiveFtpsNotice(); !notice.empty()) LogFailure(log, operation, notice);
+    };
     try {
         sent = send();
     } catch (const std::exception& error) {
+        logPassiveNotice();
         LogFailure(log, operation, error.what());
         throw;
     }
+    logPassiveNotice();
     // No file is the usual case (nothing punched since the last sending).
     if (!sent && HasUndeliveredTrsn(pathTrsn)) LogFailure(log, operation, "not sent: no backup copy of " + pathTrsn);
     return sent;

@@ -36,7 +36,8 @@ int SendWithoutWindow(const std::function<InstallationSettings()>& loadInstallat
                       std::ostream& errors, SystemLog& log);
 
 // The sending of the transactions file by FTP through `send`, with what no
-// window shows written to the log under `operation`: an error (rethrown) and
-// a refusal while the file exists. The answer of `send`.
+// window shows written to the log under `operation`: an error (rethrown), a
+// refusal while the file exists, and, once per start, an active FTPS
+// connection made passive (TakePassiveFtpsNotice). The answer of `send`.
 bool SendAndLogFailure(const std::function<bool()>& send, const std::string& pathTrsn, SystemLog& log,
                        std::string_view operation);

@@ -12,7 +12,8 @@
 
 namespace {
 
-const char kPem[] = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+// A real certificate (made with openssl), as an authority's PEM file holds it.
+std::string Pem() { return ReadFileBytes(QUORVEL_CONFIG_FIXTURES "/authority.pem"); }
 
 TEST(TlsSettings, FtpTlsIsOffOrRequiredAndAnythingElseIsReadAsRequired) {
     struct Case {
@@ -44,8 +45,17 @@ TEST(TlsSettings, FtpTlsIsOffOrRequiredAndAnythingElseIsReadAsRequired) {
 TEST(TlsSettings, CaFileIsUsedOnlyWhenItHoldsACertificate) {
     const std::string dir = GetTempDirectory();
     const std::string ini = dir + "installation.ini";
-    WriteFileBytes(dir + "company.pem", kPem);
+    const std::string pem = Pem();
+    const std::size_t lastBodyLine = pem.rfind('\n', pem.rfind("-----END") - 2);
+    WriteFileBytes(dir + "company.pem", pem);
+    WriteFileBytes(dir + "bundle.pem", "# two authorities\n" + pem + pem);
     WriteFileBytes(dir + "notes.txt", "not a certificate\n");
+    WriteFileBytes(dir + "stub.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    WriteFileBytes(dir + "cut.pem", pem.substr(0, lastBodyLine + 1) + "-----END CERTIFICATE-----\n");
+    WriteFileBytes(dir + "changed.pem", "-----BEGIN CERTIFICATE-----\nMIIC" + pem.substr(32));
+    WriteFileBytes(dir + "not-base64.pem", "-----BEGIN CERTIFICATE-----\n!!!!" + pem.substr(32));
+    WriteFileBytes(dir + "no-end.pem", pem.substr(0, pem.find("-----END")));
+    WriteFileBytes(dir + "one-broken.pem", pem + "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
     MakeFolder(dir + "folder.pem");
     struct Case {
         std::string value;
@@ -59,6 +69,15 @@ TEST(TlsSettings, CaFileIsUsedOnlyWhenItHoldsACertificate) {
         {"missing.pem", "", "does not exist"},
         {"folder.pem", "", "cannot be read"},
         {"notes.txt", "", "holds no PEM certificate"},
+        {"bundle.pem", dir + "bundle.pem", ""},
+        // A BEGIN line with a body that no TLS library can load: refused at
+        // start, as a missing file is, instead of failing every connection.
+        {"stub.pem", "", "holds a broken PEM certificate"},
+        {"cut.pem", "", "holds a broken PEM certificate"},
+        {"changed.pem", "", "holds a broken PEM certificate"},
+        {"not-base64.pem", "", "holds a broken PEM certificate"},
+        {"no-end.pem", "", "holds a broken PEM certificate"},
+        {"one-broken.pem", "", "holds a broken PEM certificate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("CaFile=" + c.value);
@@ -77,7 +96,7 @@ TEST(TlsSettings, CaFileIsUsedOnlyWhenItHoldsACertificate) {
 
 TEST(TlsSettings, InstallationFileCarriesThemInItsNetworkSection) {
     const std::string path = GetTempDirectory() + "installation.ini";
-    WriteFileBytes(GetTempDirectory() + "company.pem", kPem);
+    WriteFileBytes(GetTempDirectory() + "company.pem", Pem());
     WriteFileBytes(path, "[Network]\nFtpTls = required\nCaFile = company.pem\n");
     InstallationSettings s = LoadInstallationSettings(path);
     EXPECT_EQ(s.Tls.ftp, FtpTls::Required);

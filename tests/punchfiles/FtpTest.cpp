@@ -206,10 +206,12 @@ TEST_F(FtpDelivery, NoBackupCopyMeansFalseAndNothingSent) {
     const std::vector<Case> cases = {
         {"no transactions file", [](GlobalVar& v) { fs::remove(v.PathTrsn); }},
         {"DirTrsn missing", [](GlobalVar& v) { v.DirTrsn += "/missing"; }},
-        {"backup of the same name present",
+        // The clock's next second is tried too (two sendings in one second).
+        {"backups of the same name and of the next second's present",
          [](GlobalVar& v) {
              fs::create_directories(v.DirTrsn + "/backup");
              WriteFileBytes(v.DirTrsn + "/backup/" + kFirstName, "older backup");
+             WriteFileBytes(v.DirTrsn + "/backup/20140305-080710-000123.txt", "older backup");
          }},
         // With that folder present a serial holding a path would lead the
         // copy to DirTrsn/escaped.txt and the upload to the login folder.
@@ -324,6 +326,55 @@ TEST_F(FtpDelivery, SlowLineDeliversTheWholeFileOnce) {
         EXPECT_EQ(ReadFileBytes(home_ + "/in/" + kFirstName), big);
         EXPECT_FALSE(fs::exists(g.PathTrsn));
     }
+}
+
+// A server that reads unevenly (pyftpdlib's own throttle: a second's worth
+// at once, then a pause of up to two seconds) takes the file in steps with
+// quiet spells longer than Timeout between them (its kernel opens the
+// receive window only once a whole segment's room is free): it keeps
+// reading, so it gets the whole file, once.
+TEST_F(FtpDelivery, UnevenServerGetsTheWholeFile) {
+    constexpr int kTimeout = 2;
+    constexpr int kBytesPerSecond = 32 * 1024;
+    const std::string file = ManyPunches(6 * kBytesPerSecond);
+    LocalFtpServer uneven(home_, root_ + "/ftp-uneven.log", kUser, kPassword,
+                          {"--bursts", std::to_string(kBytesPerSecond)});
+    g.Port = uneven.port();
+    g.Timeout = kTimeout;
+    WriteFileBytes(g.PathTrsn, file);
+
+    EXPECT_TRUE(SendTrsnByFtp(g, clock_));
+
+    EXPECT_EQ(FilesUnder(home_), std::vector<std::string>{"in/"s + kFirstName});
+    EXPECT_EQ(ReadFileBytes(home_ + "/in/" + kFirstName), file);
+    EXPECT_EQ(LeftLocally(), "");
+}
+
+// Two sendings within one second (two starts of the program at once, the
+// second waiting for the first): the second gets the next second's name, so
+// neither the backup nor the file on the server is refused or replaced.
+TEST_F(FtpDelivery, SecondSendingInTheSameSecondGetsTheNextSecondsName) {
+    // Reads 08.07.09 twice (one reading per sending), then a second later at each reading.
+    class SameSecondTwice final : public Clock {
+    public:
+        TDateTime Now() const override { return readings_++ < 2 ? first_ : IncSecond(first_, readings_ - 2); }
+
+    private:
+        TDateTime first_ = EncodeDateTime({2014, 3, 5, 8, 7, 9, 0});
+        mutable int readings_ = 0;
+    } clock;
+    WriteFileBytes(g.PathTrsn, Punches());
+    ASSERT_TRUE(::SendTrsnByFtp(g, clock, TlsSettings{}));
+    WriteFileBytes(g.PathTrsn, "later\r\n");
+
+    EXPECT_TRUE(::SendTrsnByFtp(g, clock, TlsSettings{}));
+
+    const std::string second = "20140305-080710-000123.txt";
+    EXPECT_EQ(FilesUnder(home_), (std::vector<std::string>{"in/"s + kFirstName, "in/" + second}));
+    EXPECT_EQ(ReadFileBytes(home_ + "/in/" + kFirstName), Punches());
+    EXPECT_EQ(ReadFileBytes(home_ + "/in/" + second), "later\r\n");
+    EXPECT_EQ(ReadFileBytes(Backup(second)), "later\r\n");
+    EXPECT_EQ(LeftLocally(), "");
 }
 
 // A server that stops reading in the middle of the file: the sending ends

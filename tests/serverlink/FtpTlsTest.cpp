@@ -1,23 +1,25 @@
 // FTP over TLS: the sending and the connection test against pyftpdlib's TLS
 // handler on 127.0.0.1, with certificates the test makes for itself.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "Hermetic.h"
 #include "LocalFtpServer.h"
 #include "TestCertificates.h"
 #include "WindowFakes.h"
+
 #include "config/GlobalVar.h"
 #include "config/TlsSettings.h"
+#include "platform/SystemLog.h"
 #include "punchfiles/SendTrsnByFtp.h"
 #include "serverlink/CurlTls.h"
 #include "serverlink/TestFtpConnection.h"
+#include "terminal/StartWithoutWindow.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -30,6 +32,7 @@ const char kPunches[] = "20240305,080742,1,000,42,00,0,1,T01,00-1A-2B-3C-4D-5E\r
 
 const char kUnknownAuthority[] = "SSL certificate problem: unable to get local issuer certificate";
 const char kWrongName[] = "SSL: no alternative certificate subject name matches target host name '127.0.0.1'";
+const char kExpired[] = "SSL certificate problem: certificate has expired";
 const char kTlsRefused[] = "Requested SSL level failed";
 
 class Ftps : public testing::Test {
@@ -127,6 +130,30 @@ TEST_F(Ftps, SendsOverTlsWhenTheCertificateVerifies) {
     }
 }
 
+// PassiveMode=0 with a libcurl that would send an active data connection of
+// an FTPS session in clear text: the system log says the sending went
+// passive, once per start however many sendings follow.
+TEST_F(Ftps, ActiveModeMadePassiveIsLoggedOncePerStart) {
+    const std::string logPath = root_ + "/system.log";
+    FileSystemLog log(logPath);
+    for (const std::string serial : {"T01", "T02"}) {
+        Serve(certs_.Server());
+        g.PassiveMode = false;
+        g.Seriale = serial;
+        EXPECT_TRUE(SendAndLogFailure([&] { return SendTrsnByFtp(g, clock_, Required(certs_.Authority())); },
+                                      g.PathTrsn, log, "scheduled FTP sending"));
+    }
+    const std::string logged = fs::exists(logPath) ? ReadFileBytes(logPath) : "";
+    if (CanProtectActiveFtpData()) {
+        EXPECT_EQ(logged, "");
+    } else {
+        EXPECT_EQ(logged, "scheduled FTP sending: PassiveMode=0 sent over TLS as a passive data connection: libcurl " +
+                              std::string(curl_version_info(CURLVERSION_NOW)->version) +
+                              " (7.87 up to 8.0) would send an active one in clear text\n");
+    }
+}
+
+// The error (which the system log gets) is libcurl's reason and the server's address.
 TEST_F(Ftps, WhatDoesNotVerifyFailsWithLibcurlsTextAndNeverFallsBack) {
     struct Case {
         std::string label;
@@ -138,6 +165,7 @@ TEST_F(Ftps, WhatDoesNotVerifyFailsWithLibcurlsTextAndNeverFallsBack) {
         {"an unknown authority", certs_.Stranger(), Required(certs_.Authority()), kUnknownAuthority},
         {"no CaFile: the test's authority is in no store", certs_.Server(), Required(""), kUnknownAuthority},
         {"a name that does not match", certs_.WrongName(), Required(certs_.Authority()), kWrongName},
+        {"an expired certificate", certs_.Expired(), Required(certs_.Authority()), kExpired},
         {"a server without TLS", "", Required(certs_.Authority()), kTlsRefused},
     };
     for (const Case& c : cases) {
@@ -149,7 +177,7 @@ TEST_F(Ftps, WhatDoesNotVerifyFailsWithLibcurlsTextAndNeverFallsBack) {
                 SendTrsnByFtp(g, clock_, c.tls);
                 ADD_FAILURE() << "sent";
             } catch (const FtpError& error) {
-                EXPECT_EQ(error.what(), c.error);
+                EXPECT_EQ(error.what(), c.error + " (127.0.0.1:" + std::to_string(server.port()) + ")");
             }
             EXPECT_TRUE(server.ReceivedLine("AUTH TLS"));
             EXPECT_FALSE(server.Received("USER"));
@@ -167,13 +195,15 @@ TEST_F(Ftps, ConnectionTestFollowsTheSameChoice) {
         TlsSettings tls;
         bool passive;
         int code;
+        std::string reason;  // libcurl's, for the window to show
     };
     const std::vector<Case> cases = {
-        {"verified, passive", certs_.Server(), Required(certs_.Authority()), true, 0},
-        {"verified, active", certs_.Server(), Required(certs_.Authority()), false, 0},
-        {"an unknown authority", certs_.Stranger(), Required(certs_.Authority()), true, -1},
-        {"a name that does not match", certs_.WrongName(), Required(certs_.Authority()), true, -1},
-        {"a server without TLS", "", Required(certs_.Authority()), true, -1},
+        {"verified, passive", certs_.Server(), Required(certs_.Authority()), true, 0, ""},
+        {"verified, active", certs_.Server(), Required(certs_.Authority()), false, 0, ""},
+        {"an unknown authority", certs_.Stranger(), Required(certs_.Authority()), true, -1, kUnknownAuthority},
+        {"a name that does not match", certs_.WrongName(), Required(certs_.Authority()), true, -1, kWrongName},
+        {"an expired certificate", certs_.Expired(), Required(certs_.Authority()), true, -1, kExpired},
+        {"a server without TLS", "", Required(certs_.Authority()), true, -1, "Requested SSL level failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -182,6 +212,8 @@ TEST_F(Ftps, ConnectionTestFollowsTheSameChoice) {
             TestFtpConnection("127.0.0.1", server.port(), 10, c.passive, kUser, kPassword, "uno/due", c.tls);
         EXPECT_EQ(result.code, c.code);
         EXPECT_EQ(result.message, "");
+        EXPECT_EQ(result.reason.rfind(c.reason, 0), 0u) << result.reason;
+        EXPECT_EQ(result.reason.empty(), c.reason.empty()) << result.reason;
         if (c.code == 0) {
             ExpectEverythingAfterAuthEncrypted();
             EXPECT_TRUE(server.ReceivedLine("CWD uno"));

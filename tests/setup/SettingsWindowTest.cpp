@@ -508,9 +508,10 @@ private slots:
         dialogs->shown.clear();
         Control<QLineEdit>("edtConPassword")->setText("wrong");
         button->click();
+        // The fixed texts, and libcurl's reason under them.
         QCOMPARE(Messages(), QStringList{"AVVISO: TEST FALLITO!!!\r\rImpossibile collegarsi al server\r"
                                          "Verificare la connessione ad internet o contattare l`amministratore del "
-                                         "software"});
+                                         "software\r\rAccess denied: 530"});
         QVERIFY(ReadFileBytes(SetupIni()).find("wrong") == std::string::npos);  // nothing saved
     }
 
@@ -536,7 +537,8 @@ private slots:
         button->click();
         QCOMPARE(Messages(), QStringList{"AVVISO: TEST FALLITO!!!\r\rImpossibile collegarsi al server\r"
                                          "Verificare la connessione ad internet o contattare l`amministratore del "
-                                         "software"});
+                                         "software\r\rSSL certificate problem: unable to get local issuer "
+                                         "certificate"});
         QVERIFY(ftp.ReceivedLine("AUTH TLS"));
         QVERIFY(!ftp.Received("PASS"));
     }

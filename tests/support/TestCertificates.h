@@ -18,6 +18,7 @@ struct TestCertificates {
     std::string Authority() const { return folder + "/ca.pem"; }          // the authority a test trusts by CaFile
     std::string Server() const { return folder + "/server.pem"; }         // 127.0.0.1, from Authority()
     std::string WrongName() const { return folder + "/wrong-name.pem"; }  // another name, from Authority()
+    std::string Expired() const { return folder + "/expired.pem"; }       // 127.0.0.1, from Authority(), expired
     std::string Stranger() const { return folder + "/stranger.pem"; }     // 127.0.0.1, from the second authority
     // A store holding only the second authority, as the system's store would.
     std::string SystemStore() const { return folder + "/system"; }

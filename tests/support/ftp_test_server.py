@@ -17,6 +17,10 @@ the client to connect to another host could.
 --read-limit N stands in for a slow line: uploads are read at N bytes a
 second, and each data connection keeps a small receive buffer, so the bytes
 not yet taken wait on the client's side, as they do behind a slow line.
+--bursts N stands in for a server that reads unevenly: pyftpdlib's own
+throttle at N bytes a second, which reads a second's worth at once and then
+pauses for up to two seconds, with the system's receive buffer, so the
+client sees its bytes taken in steps, seconds apart.
 --certfile PEM makes it an FTPS server (pyftpdlib's TLS handler, which
 needs python3-openssl) with that certificate and key: "AUTH TLS" is
 offered, not forced, on the control connection, so a test sees what the
@@ -46,17 +50,21 @@ SLOW_LINE_RCVBUF = 8 * 1024
 class TestDTPHandler(ThrottledDTPHandler):
     """Without read_limit it reads at full speed, as the plain handler. With
     it, it reads small chunks at an even pace: the stock throttle reads a
-    second's worth at once and then pauses for up to two seconds, which is a
-    stall rather than a slow line."""
+    second's worth at once and then pauses for up to two seconds, which
+    only `bursts` asks for."""
+
+    bursts = False
 
     def __init__(self, sock, cmd_channel):
         super().__init__(sock, cmd_channel)
         self._paced_start = None
         self._paced_bytes = 0
-        if self.read_limit:
+        if self.read_limit and not self.bursts:
             self.ac_in_buffer_size = max(1024, self.read_limit // 16)
 
     def _throttle_bandwidth(self, len_chunk, max_speed):
+        if self.bursts:
+            return super()._throttle_bandwidth(len_chunk, max_speed)
         now = time.monotonic()
         if self._paced_start is None:
             self._paced_start = now
@@ -125,6 +133,7 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--read-limit", type=int, default=0)
+    parser.add_argument("--bursts", type=int, default=0)
     parser.add_argument("--certfile")
     parser.add_argument("--refuse-login")
     parser.add_argument("--passive-elsewhere")
@@ -155,7 +164,8 @@ def main():
     authorizer = RefusingAuthorizer()
     authorizer.add_user(args.user, args.password, args.home, perm="elradfmwMT")
     LoggingHandler.authorizer = authorizer
-    TestDTPHandler.read_limit = args.read_limit
+    TestDTPHandler.read_limit = args.read_limit or args.bursts
+    TestDTPHandler.bursts = bool(args.bursts)
     LoggingHandler.dtp_handler = TestDTPHandler
     if args.read_limit:
         LoggingHandler.passive_dtp = SlowLinePassiveDTP

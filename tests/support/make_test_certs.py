@@ -3,6 +3,7 @@
 ca.pem         the authority a test names in CaFile
 server.pem     certificate (IP 127.0.0.1, DNS localhost) + key, from ca.pem
 wrong-name.pem certificate for another name only + key, from ca.pem
+expired.pem    certificate for 127.0.0.1 + key, from ca.pem, expired yesterday
 other-ca.pem   a second authority, unknown unless a test trusts it
 stranger.pem   certificate for 127.0.0.1 + key, from other-ca.pem
 system/        other-ca.pem under its subject hash, as a system store holds it
@@ -27,15 +28,16 @@ def name(text):
     return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, text)])
 
 
-def certificate(subject, key, issuer, issuer_key, is_ca, alt_names):
+def certificate(subject, key, issuer, issuer_key, is_ca, alt_names, expired=False):
+    not_after = NOW - datetime.timedelta(days=1) if expired else NOW + datetime.timedelta(days=30)
     builder = (
         x509.CertificateBuilder()
         .subject_name(subject)
         .issuer_name(issuer)
         .public_key(key.public_key())
         .serial_number(x509.random_serial_number())
-        .not_valid_before(NOW - datetime.timedelta(days=1))
-        .not_valid_after(NOW + datetime.timedelta(days=30))
+        .not_valid_before(NOW - datetime.timedelta(days=2))
+        .not_valid_after(not_after)
         .add_extension(x509.BasicConstraints(ca=is_ca, path_length=None), critical=True)
     )
     if is_ca:
@@ -60,9 +62,9 @@ def authority(label):
     return certificate(name(label), key, name(label), key, True, None), key
 
 
-def server(ca, ca_key, alt_names, path):
+def server(ca, ca_key, alt_names, path, expired=False):
     key = ec.generate_private_key(ec.SECP256R1())
-    cert = certificate(name("quorvel test server"), key, ca.subject, ca_key, False, alt_names)
+    cert = certificate(name("quorvel test server"), key, ca.subject, ca_key, False, alt_names, expired)
     with open(path, "wb") as out:
         out.write(pem(cert) + key_pem(key))
 
@@ -78,6 +80,7 @@ def main():
         out.write(pem(other))
     server(ca, ca_key, local, os.path.join(folder, "server.pem"))
     server(ca, ca_key, [x509.DNSName("wrong.example")], os.path.join(folder, "wrong-name.pem"))
+    server(ca, ca_key, local, os.path.join(folder, "expired.pem"), expired=True)
     server(other, other_key, local, os.path.join(folder, "stranger.pem"))
     system = os.path.join(folder, "system")
     os.makedirs(system, exist_ok=True)
