@@ -208,8 +208,8 @@ private:
         long code = 0;
         curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &code);
         if (code >= 400 && !IsTlsFailure(rc) && lastReply_.size() > 4 && lastReply_.compare(0, 3, std::to_string(code)) == 0)
-            throw FtpError(lastReply_.substr(4));
-        throw FtpError(detailed && error_[0] != '\0' ? error_ : curl_easy_strerror(rc));
+            throw FtpError(lastReply_.substr(4), FtpFailureOf(rc));
+        throw FtpError(detailed && error_[0] != '\0' ? error_ : curl_easy_strerror(rc), FtpFailureOf(rc));
     }
 
     const StepHook& step_;

@@ -86,10 +86,16 @@ std::string Get(const std::string& url, const TlsSettings& tls) {
 std::string CurlHttpClient::HttpGetText(const std::string& url) { return ReplaceChar(Get(url, tls_), '|', "<br>"); }
 
 bool CurlHttpClient::IsUrlReachable(const std::string& url) {
+    std::string failure;
+    return ProbeUrl(url, failure);
+}
+
+bool CurlHttpClient::ProbeUrl(const std::string& url, std::string& failure) {
     try {
         Get(url, tls_);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        failure = error.what();
         return false;
     }
 }

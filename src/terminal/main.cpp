@@ -5,6 +5,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "terminal/StartWithoutWindow.h"
+#include "terminal/StatusRecorder.h"
 #include "terminal/WindowPart.h"
 
 #include <iostream>
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
     // Nothing is shown then: a failure goes to standard error and the system log.
     const std::unique_ptr<SystemLog> systemLog = MakeSystemLog();
     const auto sendWithoutWindow = [&systemLog] {
-        return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr, *systemLog);
+        StatusRecorder status(StatusFilePath(GetUserDataDir()), *systemLog);
+        return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr, *systemLog,
+                                 &status);
     };
     if (!HasDisplay()) return sendWithoutWindow();
     SingleInstanceLock instance(GetUserDataDir());  // held until the windows are closed
