@@ -220,7 +220,8 @@ TEST(Tools, WrongArgumentsPrintTheUsageAndExitWith2) {
     ASSERT_EQ(Config({"--file", path, "set", "Generale", "Seriale", "T01"}).exitCode, 0);
     const std::string before = ReadFileBytes(path);
     const std::string configUsage =
-        "quorvel-config: usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE\n";
+        "quorvel-config: usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE | status "
+        "[OPTIONS]\n";
     const std::string hashUsage = "quorvel-hash-password: usage: quorvel-hash-password [KEY] < password\n";
     const struct {
         const char* tool;

@@ -131,12 +131,14 @@ private slots:
     void wrongPasswordsMakeTheNextTryWait() {
         status = std::make_unique<StatusRecorder>(StatusFilePath(GetUserDataDir()), systemLog, [this] { return now; });
         Start();
+        const std::vector<std::string> atStart = systemLog.lines;
+        systemLog.lines.clear();
         for (int i = 0; i < 5; ++i) {
             dialogs->passwords.push_back("guess" + QString::number(i));
             Trigger(form.get(), "Impostazioni1");
         }
         QCOMPARE(Messages(), QStringList(5, "Password errata"));
-        QCOMPARE(systemLog.lines.size(), std::size_t(5));
+        QVERIFY2(systemLog.lines.size() == 5, (atStart.empty() ? "" : atStart[0]).c_str());
         QCOMPARE(QString::fromStdString(systemLog.lines[0]), QString("Area Impostazioni: wrong password, 1 in a row"));
         QCOMPARE(QString::fromStdString(systemLog.lines[4]),
                  QString("Area Impostazioni: wrong password, 5 in a row; the next try waits 30 s"));
