@@ -271,7 +271,7 @@ StatusJudgement JudgeStatus(const StatusFacts& f, const StatusThresholds& thresh
             raise(StatusVerdict::Critical, std::string("last sending failed (") +
                                                (s.lastSendingFailureKind == FtpFailure::Login ? "login" : "certificate") +
                                                "): " + PrintableLine(s.lastSendingFailureReason));
-        std::string pending = std::to_string(f.undelivered) + " punches undelivered";
+        std::string pending = std::to_string(f.undelivered) + (f.undelivered == 1 ? " punch" : " punches") + " undelivered";
         const std::int64_t age = f.undelivered > 0 ? f.now - f.oldestUndelivered : 0;
         if (f.undelivered > 0) pending += ", the oldest " + Duration(age) + " old";
         if (!f.ftpSending && f.undelivered > 0) pending += " (FTP sending is off)";

@@ -211,20 +211,20 @@ TEST_F(StatusTest, TheCommandJudgesEachStateByThePluginConventions) {
         {"pending under the warning age", delivered, {5400, 60}, {}, 0,
          "QUORVEL OK - 2 punches undelivered, the oldest 1h 30m old", "pending=2;;;0 oldest_age=54"},
         {"pending over the warning age", delivered, {8 * 3600}, {}, 1,
-         "QUORVEL WARNING - 1 punches undelivered, the oldest 8h 0m old", ""},
+         "QUORVEL WARNING - 1 punch undelivered, the oldest 8h 0m old", ""},
         {"pending over the critical age", delivered, {26 * 3600, 3600}, {}, 2,
          "QUORVEL CRITICAL - 2 punches undelivered, the oldest 1d 2h old", ""},
         {"thresholds given", delivered, {5400}, {"--warning", "1h", "--critical", "2h"}, 1,
-         "QUORVEL WARNING - 1 punches undelivered", "s;3600;7200;0"},
+         "QUORVEL WARNING - 1 punch undelivered", "s;3600;7200;0"},
         {"thresholds given, over critical", delivered, {5400}, {"--warning", "30m", "--critical", "3600"}, 2,
-         "QUORVEL CRITICAL - 1 punches", "s;1800;3600;0"},
+         "QUORVEL CRITICAL - 1 punch", "s;1800;3600;0"},
         {"last sending refused the login", loginRefused, {120}, {}, 2,
-         "QUORVEL CRITICAL - last sending failed (login): Authentication failed.; 1 punches undelivered", ""},
+         "QUORVEL CRITICAL - last sending failed (login): Authentication failed.; 1 punch undelivered", ""},
         {"last sending failed on a certificate", certificate, {}, {}, 2,
          "QUORVEL CRITICAL - last sending failed (certificate): SSL certificate problem: certificate has expired",
          ""},
         {"a server down waits for the ages", unreachable, {120}, {}, 0,
-         "QUORVEL OK - 1 punches undelivered, the oldest 2m old; last sending failed: Failed to connect", ""},
+         "QUORVEL OK - 1 punch undelivered, the oldest 2m old; last sending failed: Failed to connect", ""},
         {"running terminal", running, {}, {}, 0, "QUORVEL OK - 0 punches undelivered", ""},
     };
     for (const Case& c : cases) {
@@ -372,7 +372,7 @@ TEST_F(StatusTest, TheRealTerminalReportsAFailedThenASuccessfulSending) {
     ProgramResult status = Config({"status"});
     EXPECT_EQ(status.exitStatus, 2) << status.out;
     EXPECT_EQ(status.out.rfind("QUORVEL CRITICAL - last sending failed (login): ", 0), 0u) << status.out;
-    EXPECT_NE(status.out.find("1 punches undelivered"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("1 punch undelivered"), std::string::npos) << status.out;
 
     ASSERT_EQ(Config({"set", "FTP", "Password", "-"}, "right\n").exitStatus, 0);
     const ProgramResult sent = RunProgram(terminal, "");
