@@ -121,7 +121,8 @@ int Status(const std::string& setupIni, const std::vector<std::string>& options)
         const std::string& option = options[i];
         if ((option == "--warning" || option == "--critical") && i + 1 < options.size()) {
             const std::int64_t age = ParseDuration(options[++i]);
-            if (age < 0) throw StatusArguments{"not an age: " + options[i] + " (seconds, or a number with s, m, h or d)"};
+            if (age < 0)
+                throw StatusArguments{"not an age: " + options[i] + " (seconds, or a number with s, m, h or d)"};
             (option == "--warning" ? thresholds.warning : thresholds.critical) = age;
         } else if (option == "--json" && output == Output::Plugin) {
             output = Output::Json;
@@ -133,7 +134,8 @@ int Status(const std::string& setupIni, const std::vector<std::string>& options)
     }
     if (thresholds.warning > thresholds.critical)
         throw StatusArguments{"the --warning age is longer than the --critical one"};
-    const StatusFacts facts = GatherStatusFacts(setupIni, InstallationFileCandidates(), static_cast<std::int64_t>(std::time(nullptr)), QUORVEL_VERSION);
+    const StatusFacts facts = GatherStatusFacts(setupIni, InstallationFileCandidates(),
+                                                static_cast<std::int64_t>(std::time(nullptr)), QUORVEL_VERSION);
     const StatusJudgement judgement = JudgeStatus(facts, thresholds);
     switch (output) {
         case Output::Json: std::cout << StatusJsonText(facts, judgement); return 0;

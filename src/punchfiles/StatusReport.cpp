@@ -233,8 +233,8 @@ StatusFacts GatherStatusFacts(const std::string& setupIni, const std::vector<std
             // A first line that gives no time: the age is not known, so the
             // file's own time stands in for it.
             struct stat st {};
-            if (f.oldestUndelivered == 0 && (::stat(SendingFilePath(f.pathTrsn).c_str(), &st) == 0 ||
-                                             ::stat(f.pathTrsn.c_str(), &st) == 0))
+            if (f.oldestUndelivered == 0 &&
+                (::stat(SendingFilePath(f.pathTrsn).c_str(), &st) == 0 || ::stat(f.pathTrsn.c_str(), &st) == 0))
                 f.oldestUndelivered = st.st_mtime;
         }
     } catch (const std::exception& error) {
@@ -268,19 +268,18 @@ StatusJudgement JudgeStatus(const StatusFacts& f, const StatusThresholds& thresh
                   "last online exchange failed: " + PrintableLine(s.onlineExchange.reason) + " (Online mode)");
     } else {
         if (LastSendingFailed(s) && s.lastSendingFailureKind != FtpFailure::Other)
-            raise(StatusVerdict::Critical, std::string("last sending failed (") +
-                                               (s.lastSendingFailureKind == FtpFailure::Login ? "login" : "certificate") +
-                                               "): " + PrintableLine(s.lastSendingFailureReason));
-        std::string pending = std::to_string(f.undelivered) + (f.undelivered == 1 ? " punch" : " punches") + " undelivered";
+            raise(StatusVerdict::Critical,
+                  std::string("last sending failed (") +
+                      (s.lastSendingFailureKind == FtpFailure::Login ? "login" : "certificate") +
+                      "): " + PrintableLine(s.lastSendingFailureReason));
+        std::string pending =
+            std::to_string(f.undelivered) + (f.undelivered == 1 ? " punch" : " punches") + " undelivered";
         const std::int64_t age = f.undelivered > 0 ? f.now - f.oldestUndelivered : 0;
         if (f.undelivered > 0) pending += ", the oldest " + Duration(age) + " old";
         if (!f.ftpSending && f.undelivered > 0) pending += " (FTP sending is off)";
-        if (f.undelivered > 0 && age > thresholds.critical)
-            raise(StatusVerdict::Critical, pending);
-        else if (f.undelivered > 0 && age > thresholds.warning)
-            raise(StatusVerdict::Warning, pending);
-        else
-            raise(StatusVerdict::Ok, pending);
+        if (f.undelivered > 0 && age > thresholds.critical) raise(StatusVerdict::Critical, pending);
+        else if (f.undelivered > 0 && age > thresholds.warning) raise(StatusVerdict::Warning, pending);
+        else raise(StatusVerdict::Ok, pending);
         if (LastSendingFailed(s) && s.lastSendingFailureKind == FtpFailure::Other)
             raise(StatusVerdict::Ok, "last sending failed: " + PrintableLine(s.lastSendingFailureReason));
     }
@@ -296,7 +295,8 @@ std::string StatusPluginText(const StatusFacts& f, const StatusThresholds& t, co
         text += " | pending=" + std::to_string(f.undelivered) + ";;;0 oldest_age=" + std::to_string(age) + "s;" +
                 std::to_string(t.warning) + ";" + std::to_string(t.critical) + ";0";
         if (s.lastSendingSuccess != 0)
-            text += " last_success_age=" + std::to_string(std::max<std::int64_t>(0, f.now - s.lastSendingSuccess)) + "s;;;0";
+            text += " last_success_age=" + std::to_string(std::max<std::int64_t>(0, f.now - s.lastSendingSuccess)) +
+                    "s;;;0";
     }
     text += "\n";
     const auto line = [&text](const std::string& name, const std::string& value) {
@@ -314,9 +314,9 @@ std::string StatusPluginText(const StatusFacts& f, const StatusThresholds& t, co
         line("FTP sending", f.ftpSending ? "on" : "off");
     }
     line("last successful sending", LocalTime(s.lastSendingSuccess));
-    line("last failed sending", s.lastSendingFailure == 0
-                                    ? "never"
-                                    : LocalTime(s.lastSendingFailure) + ": " + PrintableLine(s.lastSendingFailureReason));
+    line("last failed sending", s.lastSendingFailure == 0 ? "never"
+                                                          : LocalTime(s.lastSendingFailure) + ": " +
+                                                                PrintableLine(s.lastSendingFailureReason));
     line("last online exchange", outcome(s.onlineExchange));
     line("last time-server reading", outcome(s.timeServerReading));
     line("settings file", PrintableLine(f.settingsFile));
@@ -336,7 +336,9 @@ std::string StatusJsonText(const StatusFacts& f, const StatusJudgement& j) {
         out += Json(key) + ": " + value;
     };
     const auto boolean = [](bool value) { return std::string(value ? "true" : "false"); };
-    const auto reason = [&](const std::string& text, bool failed) { return failed ? Json(PrintableLine(text)) : "null"; };
+    const auto reason = [&](const std::string& text, bool failed) {
+        return failed ? Json(PrintableLine(text)) : "null";
+    };
     field("status", Json(VerdictName(j.verdict)));
     field("exit_code", std::to_string(static_cast<int>(j.verdict)));
     field("summary", Json(j.summary));
@@ -354,9 +356,8 @@ std::string StatusJsonText(const StatusFacts& f, const StatusJudgement& j) {
     field("last_failed_sending_reason", reason(s.lastSendingFailureReason, s.lastSendingFailure != 0));
     field("last_failed_sending_kind",
           s.lastSendingFailure != 0 ? Json(FailureKindName(s.lastSendingFailureKind)) : "null");
-    field("last_sending_success", s.lastSendingSuccess == 0 && s.lastSendingFailure == 0
-                                      ? "null"
-                                      : boolean(!LastSendingFailed(s)));
+    field("last_sending_success",
+          s.lastSendingSuccess == 0 && s.lastSendingFailure == 0 ? "null" : boolean(!LastSendingFailed(s)));
     const auto outcome = [&](const char* name, const LastOutcome& o) {
         const std::string key(name);
         field((key + "_timestamp").c_str(), JsonTime(o.time));
@@ -391,8 +392,7 @@ std::string StatusPrometheusText(const StatusFacts& f) {
            s.lastSendingSuccess != 0 ? value(s.lastSendingSuccess) : "");
     metric("quorvel_last_sending_success", "1 when the last FTP sending succeeded, 0 when it failed.",
            s.lastSendingSuccess == 0 && s.lastSendingFailure == 0 ? "" : value(LastSendingFailed(s) ? 0 : 1));
-    metric("quorvel_terminal_running", "1 while the terminal runs with its windows.",
-           value(f.terminalRunning ? 1 : 0));
+    metric("quorvel_terminal_running", "1 while the terminal runs with its windows.", value(f.terminalRunning ? 1 : 0));
     metric("quorvel_info", "The terminal's program version and mode.",
            "{version=\"" + PrometheusLabel(f.version) + "\",mode=\"" + PrometheusLabel(ModeName(f.mode)) + "\"} 1");
     return out;

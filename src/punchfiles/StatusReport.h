@@ -12,18 +12,18 @@
 #include <vector>
 
 struct StatusFacts {
-    std::int64_t now = 0;     // Unix seconds
-    std::string settingsFile;  // the setup.ini read
-    std::string problem;       // why the facts are incomplete (UNKNOWN); empty when they are not
-    std::int32_t mode = 1;     // Modalita: 0 Online, 1 Semi Online, 2 Offline
+    std::int64_t now = 0;          // Unix seconds
+    std::string settingsFile;      // the setup.ini read
+    std::string problem;           // why the facts are incomplete (UNKNOWN); empty when they are not
+    std::int32_t mode = 1;         // Modalita: 0 Online, 1 Semi Online, 2 Offline
     bool firstRunPending = false;  // PrimoAvvio: the wizard has not been finished
     bool ftpSending = false;       // ExportFTP
     std::string pathTrsn;
     TerminalStatus status;
     bool terminalRunning = false;
-    std::uint64_t undelivered = 0;     // lines of the sending and transactions files
+    std::uint64_t undelivered = 0;       // lines of the sending and transactions files
     std::int64_t oldestUndelivered = 0;  // the first such line's punch time; 0: none
-    std::string installationFile;      // the installation file in use; empty: none found
+    std::string installationFile;        // the installation file in use; empty: none found
     std::string version;
 };
 

@@ -5,12 +5,12 @@
 // data folder beside setup.ini, private (0600), replaced atomically under a
 // lock of its own; `quorvel-config status` reads it for monitoring tools.
 // One "key=value" line per fact; times are Unix seconds, 0 for never.
+#include "serverlink/FtpError.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-
-#include "serverlink/FtpError.h"
 
 // One kind of network work: its last outcome.
 struct LastOutcome {

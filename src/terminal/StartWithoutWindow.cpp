@@ -62,8 +62,7 @@ int SendWithoutWindow(const std::function<InstallationSettings()>& loadInstallat
         if (g.ExportFTP)
             SendAndLogFailure(
                 [&] {
-                    return SendAndRecord([&] { return SendTrsnByFtp(g, clock, installation.Tls); }, g.PathTrsn,
-                                         status);
+                    return SendAndRecord([&] { return SendTrsnByFtp(g, clock, installation.Tls); }, g.PathTrsn, status);
                 },
                 g.PathTrsn, log, "scheduled FTP sending");
         return 0;

@@ -38,9 +38,12 @@ struct StatusRecorder::Shared {
             std::string why;
             bool written = false;
             try {
-                written = UpdateTerminalStatus(path, [&batch](TerminalStatus& s) {
-                    for (const auto& change : batch) change(s);
-                }, why);
+                written = UpdateTerminalStatus(
+                    path,
+                    [&batch](TerminalStatus& s) {
+                        for (const auto& change : batch) change(s);
+                    },
+                    why);
             } catch (const std::exception& error) {
                 why = error.what();
             }
@@ -69,10 +72,8 @@ StatusRecorder::~StatusRecorder() {
         shared_->changed.notify_all();
     }
     // A write that hangs (a dead network folder) never keeps the program alive.
-    if (flushed)
-        writer_.join();
-    else
-        writer_.detach();
+    if (flushed) writer_.join();
+    else writer_.detach();
 }
 
 void StatusRecorder::Record(std::function<void(TerminalStatus&)> change) {
@@ -85,8 +86,7 @@ void StatusRecorder::Record(std::function<void(TerminalStatus&)> change) {
 bool StatusRecorder::Flush(int seconds) {
     std::unique_lock lock(shared_->mutex);
     const std::uint64_t target = shared_->recorded;
-    return shared_->changed.wait_for(lock, std::chrono::seconds(seconds),
-                                     [&] { return shared_->done >= target; });
+    return shared_->changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return shared_->done >= target; });
 }
 
 void StatusRecorder::SendingSucceeded() {
@@ -145,10 +145,8 @@ bool SendAndRecord(const std::function<bool()>& send, const std::string& pathTrs
         throw;
     }
     if (status) {
-        if (sent || !HasUndeliveredTrsn(pathTrsn))
-            status->SendingSucceeded();
-        else
-            status->SendingFailed("not sent: no backup copy of " + pathTrsn, FtpFailure::Other);
+        if (sent || !HasUndeliveredTrsn(pathTrsn)) status->SendingSucceeded();
+        else status->SendingFailed("not sent: no backup copy of " + pathTrsn, FtpFailure::Other);
     }
     return sent;
 }

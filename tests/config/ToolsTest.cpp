@@ -187,7 +187,8 @@ TEST(Tools, AValueOnStandardInputIsBounded) {
     // The bound itself is taken, with a CR LF line end.
     const Result longest = RunTool(QUORVEL_HASH_TOOL, {}, std::string(kMaxSecretLineForTest, 'p') + "\r\n");
     EXPECT_EQ(longest.exitCode, 0) << longest.err;
-    EXPECT_TRUE(VerifyAreaPassword(longest.out.substr(0, longest.out.size() - 1), std::string(kMaxSecretLineForTest, 'p')));
+    EXPECT_TRUE(
+        VerifyAreaPassword(longest.out.substr(0, longest.out.size() - 1), std::string(kMaxSecretLineForTest, 'p')));
 }
 
 // A password on the command line is visible to every user of the PC in the

@@ -102,6 +102,7 @@ TEST(ReportRefusedSettings, WritesValuesWithoutTheirControlCharacters) {
     RecordingSystemLog log;
     ReportRefusedSettings(installation, err, log);
     EXPECT_EQ(err.str(), "Quorvel: installation.ini: FtpTls \"off [2K all fine\xC3\xA0\" is not understood\n");
-    EXPECT_EQ(log.lines, std::vector<std::string>{
-                             "installation settings: installation.ini: FtpTls \"off [2K all fine\xC3\xA0\" is not understood"});
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{
+                  "installation settings: installation.ini: FtpTls \"off [2K all fine\xC3\xA0\" is not understood"});
 }

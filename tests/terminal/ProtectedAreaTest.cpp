@@ -36,8 +36,9 @@ class ProtectedAreaTest : public QObject, WindowFixture {
     std::unique_ptr<StatusRecorder> status;
 
     void Start() {
-        MainWindowServices services{clock, *dialogs, *errors, network, http, startup, installation,
-                                    [](const std::string&, const std::string&) { return true; }};
+        MainWindowServices services{
+            clock, *dialogs, *errors,      network,
+            http,  startup,  installation, [](const std::string&, const std::string&) { return true; }};
         services.status = status.get();
         form = std::make_unique<MainWindow>(std::move(services));
         settingsWindow = std::make_unique<QWidget>();

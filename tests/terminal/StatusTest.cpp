@@ -18,10 +18,9 @@
 #include "terminal/AreaPasswordWait.h"
 #include "terminal/StatusRecorder.h"
 
-#include <gtest/gtest.h>
-
 #include <ctime>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,16 +76,25 @@ TEST(TerminalStatusFile, KeepsEveryFactPrivatelyAndOneLineEach) {
     EXPECT_EQ(ReadTerminalStatus(path)->lastSendingSuccess, 0);  // no file yet: nothing
 
     std::string why;
-    ASSERT_TRUE(UpdateTerminalStatus(path, [](TerminalStatus& s) {
-        s.lastSendingFailure = 1700000000;
-        s.lastSendingFailureReason = "530 Login\r\nsending.success=1\x1b[2K";  // a server's words
-        s.lastSendingFailureKind = FtpFailure::Login;
-        s.timeServerReading = {1700000100, false, "timed out"};
-        s.badgeArea = {6, 1700000200};
-        s.terminalPid = 42;
-        s.terminalStart = 4242;
-    }, why)) << why;
-    ASSERT_TRUE(UpdateTerminalStatus(path, [](TerminalStatus& s) { s.onlineExchange = {1700000300, true, ""}; }, why));
+    ASSERT_TRUE(UpdateTerminalStatus(
+        path,
+        [](TerminalStatus& s) {
+            s.lastSendingFailure = 1700000000;
+            s.lastSendingFailureReason = "530 Login\r\nsending.success=1\x1b[2K";  // a server's words
+            s.lastSendingFailureKind = FtpFailure::Login;
+            s.timeServerReading = {1700000100, false, "timed out"};
+            s.badgeArea = {6, 1700000200};
+            s.terminalPid = 42;
+            s.terminalStart = 4242;
+        },
+        why))
+        << why;
+    ASSERT_TRUE(UpdateTerminalStatus(
+        path,
+        [](TerminalStatus& s) {
+            s.onlineExchange = {1700000300, true, ""};
+        },
+        why));
 
     const auto read = ReadTerminalStatus(path);
     ASSERT_TRUE(read);
@@ -204,27 +212,76 @@ TEST_F(StatusTest, TheCommandJudgesEachStateByThePluginConventions) {
         std::string perfData;  // in what follows "|"; empty: not checked
     };
     const Case cases[] = {
-        {"nothing yet", std::nullopt, {}, {}, 0, "QUORVEL OK - 0 punches undelivered",
+        {"nothing yet",
+         std::nullopt,
+         {},
+         {},
+         0,
+         "QUORVEL OK - 0 punches undelivered",
          "pending=0;;;0 oldest_age=0s;25200;90000;0"},
-        {"all delivered", delivered, {}, {}, 0, "QUORVEL OK - 0 punches undelivered",
+        {"all delivered",
+         delivered,
+         {},
+         {},
+         0,
+         "QUORVEL OK - 0 punches undelivered",
          "pending=0;;;0 oldest_age=0s;25200;90000;0 last_success_age="},
-        {"pending under the warning age", delivered, {5400, 60}, {}, 0,
-         "QUORVEL OK - 2 punches undelivered, the oldest 1h 30m old", "pending=2;;;0 oldest_age=54"},
-        {"pending over the warning age", delivered, {8 * 3600}, {}, 1,
-         "QUORVEL WARNING - 1 punch undelivered, the oldest 8h 0m old", ""},
-        {"pending over the critical age", delivered, {26 * 3600, 3600}, {}, 2,
-         "QUORVEL CRITICAL - 2 punches undelivered, the oldest 1d 2h old", ""},
-        {"thresholds given", delivered, {5400}, {"--warning", "1h", "--critical", "2h"}, 1,
-         "QUORVEL WARNING - 1 punch undelivered", "s;3600;7200;0"},
-        {"thresholds given, over critical", delivered, {5400}, {"--warning", "30m", "--critical", "3600"}, 2,
-         "QUORVEL CRITICAL - 1 punch", "s;1800;3600;0"},
-        {"last sending refused the login", loginRefused, {120}, {}, 2,
-         "QUORVEL CRITICAL - last sending failed (login): Authentication failed.; 1 punch undelivered", ""},
-        {"last sending failed on a certificate", certificate, {}, {}, 2,
+        {"pending under the warning age",
+         delivered,
+         {5400, 60},
+         {},
+         0,
+         "QUORVEL OK - 2 punches undelivered, the oldest 1h 30m old",
+         "pending=2;;;0 oldest_age=54"},
+        {"pending over the warning age",
+         delivered,
+         {8 * 3600},
+         {},
+         1,
+         "QUORVEL WARNING - 1 punch undelivered, the oldest 8h 0m old",
+         ""},
+        {"pending over the critical age",
+         delivered,
+         {26 * 3600, 3600},
+         {},
+         2,
+         "QUORVEL CRITICAL - 2 punches undelivered, the oldest 1d 2h old",
+         ""},
+        {"thresholds given",
+         delivered,
+         {5400},
+         {"--warning", "1h", "--critical", "2h"},
+         1,
+         "QUORVEL WARNING - 1 punch undelivered",
+         "s;3600;7200;0"},
+        {"thresholds given, over critical",
+         delivered,
+         {5400},
+         {"--warning", "30m", "--critical", "3600"},
+         2,
+         "QUORVEL CRITICAL - 1 punch",
+         "s;1800;3600;0"},
+        {"last sending refused the login",
+         loginRefused,
+         {120},
+         {},
+         2,
+         "QUORVEL CRITICAL - last sending failed (login): Authentication failed.; 1 punch undelivered",
+         ""},
+        {"last sending failed on a certificate",
+         certificate,
+         {},
+         {},
+         2,
          "QUORVEL CRITICAL - last sending failed (certificate): SSL certificate problem: certificate has expired",
          ""},
-        {"a server down waits for the ages", unreachable, {120}, {}, 0,
-         "QUORVEL OK - 1 punch undelivered, the oldest 2m old; last sending failed: Failed to connect", ""},
+        {"a server down waits for the ages",
+         unreachable,
+         {120},
+         {},
+         0,
+         "QUORVEL OK - 1 punch undelivered, the oldest 2m old; last sending failed: Failed to connect",
+         ""},
         {"running terminal", running, {}, {}, 0, "QUORVEL OK - 0 punches undelivered", ""},
     };
     for (const Case& c : cases) {
@@ -243,7 +300,8 @@ TEST_F(StatusTest, TheCommandJudgesEachStateByThePluginConventions) {
         const std::string first = r.out.substr(0, r.out.find('\n'));
         ASSERT_NE(first.find(" | "), std::string::npos) << c.name << first;
         if (!c.perfData.empty()) {
-            EXPECT_NE(first.substr(first.find(" | ") + 3).find(c.perfData), std::string::npos) << c.name << "\n" << first;
+            EXPECT_NE(first.substr(first.find(" | ") + 3).find(c.perfData), std::string::npos) << c.name << "\n"
+                                                                                               << first;
         }
         const bool running = c.status && c.status->terminalPid != 0;
         EXPECT_NE(r.out.find(std::string("\nterminal running: ") + (running ? "yes" : "no") + "\n"), std::string::npos)
@@ -260,8 +318,7 @@ TEST_F(StatusTest, OnlineModeHasNoFileAndIsJudgedByItsOnlineExchanges) {
     WriteStatus(status);
     ProgramResult r = Config({"status"});
     EXPECT_EQ(r.exitStatus, 0) << r.out;
-    EXPECT_EQ(r.out.rfind("QUORVEL OK - Online mode, no file to deliver; last online exchange 1m ago succeeded", 0),
-              0u)
+    EXPECT_EQ(r.out.rfind("QUORVEL OK - Online mode, no file to deliver; last online exchange 1m ago succeeded", 0), 0u)
         << r.out;
     EXPECT_NE(r.out.find("\nmode: Online (no file to deliver)\n"), std::string::npos) << r.out;
 
@@ -280,9 +337,13 @@ TEST_F(StatusTest, WhatCannotBeJudgedIsUnknown) {
         std::vector<std::string> args;
         std::string summaryStart;
     } cases[] = {
-        {"no settings file", {"--file", folder_ + "/missing/setup.ini", "status"}, "QUORVEL UNKNOWN - no settings file "},
+        {"no settings file",
+         {"--file", folder_ + "/missing/setup.ini", "status"},
+         "QUORVEL UNKNOWN - no settings file "},
         {"an age that is none", {"status", "--warning", "soon"}, "QUORVEL UNKNOWN - not an age: soon"},
-        {"warning beyond critical", {"status", "--warning", "2d", "--critical", "1d"}, "QUORVEL UNKNOWN - the --warning"},
+        {"warning beyond critical",
+         {"status", "--warning", "2d", "--critical", "1d"},
+         "QUORVEL UNKNOWN - the --warning"},
         {"two outputs", {"status", "--json", "--prometheus"}, "QUORVEL UNKNOWN - usage: "},
     };
     for (const auto& c : cases) {
@@ -311,30 +372,30 @@ TEST_F(StatusTest, JsonAndPrometheusOutputsParse) {
     EXPECT_EQ(json.exitStatus, 0);
     const std::string jsonFile = GetTempDirectory() + "status.json";
     WriteFileBytes(jsonFile, json.out);
-    const ProgramResult parsed = RunProgram(
-        {"/usr/bin/python3", "-c",
-         "import json, sys\n"
-         "d = json.load(open(sys.argv[1]))\n"
-         "print(d['status'], d['exit_code'], d['undelivered_punches'], d['last_sending_success'],\n"
-         "      d['last_failed_sending_kind'], d['last_failed_sending_reason'], d['mode'],\n"
-         "      d['last_online_exchange_timestamp'], d['oldest_undelivered_punch_age_seconds'] >= 3600)\n",
-         jsonFile},
-        "");
+    const ProgramResult parsed =
+        RunProgram({"/usr/bin/python3", "-c",
+                    "import json, sys\n"
+                    "d = json.load(open(sys.argv[1]))\n"
+                    "print(d['status'], d['exit_code'], d['undelivered_punches'], d['last_sending_success'],\n"
+                    "      d['last_failed_sending_kind'], d['last_failed_sending_reason'], d['mode'],\n"
+                    "      d['last_online_exchange_timestamp'], d['oldest_undelivered_punch_age_seconds'] >= 3600)\n",
+                    jsonFile},
+                   "");
     EXPECT_EQ(parsed.exitStatus, 0) << parsed.err << json.out;
     EXPECT_EQ(parsed.out, "CRITICAL 2 2 False login Login \"refused\" \\ \xE2\x82\xAC Offline None True\n") << json.out;
     EXPECT_EQ(RunProgram({"/usr/bin/python3", "-m", "json.tool", jsonFile}, "").exitStatus, 0);
 
     const ProgramResult prom = Config({"status", "--prometheus"});
     EXPECT_EQ(prom.exitStatus, 0);
-    const ProgramResult samples = RunProgram(
-        {"/usr/bin/python3", "-c",
-         "import sys\n"
-         "from prometheus_client.parser import text_string_to_metric_families\n"
-         "for family in text_string_to_metric_families(sys.stdin.read()):\n"
-         "    for s in family.samples:\n"
-         "        print(family.type, s.name, sorted(s.labels.items()), int(s.value) if s.name != "
-         "'quorvel_oldest_undelivered_punch_timestamp_seconds' else 'time')\n"},
-        prom.out);
+    const ProgramResult samples =
+        RunProgram({"/usr/bin/python3", "-c",
+                    "import sys\n"
+                    "from prometheus_client.parser import text_string_to_metric_families\n"
+                    "for family in text_string_to_metric_families(sys.stdin.read()):\n"
+                    "    for s in family.samples:\n"
+                    "        print(family.type, s.name, sorted(s.labels.items()), int(s.value) if s.name != "
+                    "'quorvel_oldest_undelivered_punch_timestamp_seconds' else 'time')\n"},
+                   prom.out);
     EXPECT_EQ(samples.exitStatus, 0) << samples.err << prom.out;
     EXPECT_EQ(samples.out,
               "gauge quorvel_undelivered_punches [] 2\n"
@@ -365,8 +426,8 @@ TEST_F(StatusTest, TheRealTerminalReportsAFailedThenASuccessfulSending) {
         ASSERT_EQ(Config({"set", section, key, value}).exitStatus, 0);
     ASSERT_EQ(Config({"set", "FTP", "Password", "-"}, "wrong\n").exitStatus, 0);
     WriteFileBytes(trsn_, PunchLineAgo(120));
-    const std::vector<std::string> terminal{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
-                                            "QT_QPA_PLATFORM", QUORVEL_PROGRAM};
+    const std::vector<std::string> terminal{"/usr/bin/env",    "-u", "DISPLAY",         "-u",
+                                            "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", QUORVEL_PROGRAM};
 
     EXPECT_EQ(RunProgram(terminal, "").exitStatus, 1);
     ProgramResult status = Config({"status"});
