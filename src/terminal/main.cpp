@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
     // Nothing is shown then: a failure goes to standard error and the system log.
     const std::unique_ptr<SystemLog> systemLog = MakeSystemLog();
     const auto sendWithoutWindow = [&systemLog] {
-        StatusRecorder status(StatusFilePath(GetUserDataDir()), *systemLog);
+        // The data folder is made by the settings' loading, not here: a start
+        // that fails before it leaves nothing behind.
+        StatusRecorder status(StatusFilePath(UserDataDirPath()), *systemLog);
         return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr, *systemLog,
                                  &status);
     };
