@@ -2,10 +2,12 @@
 //   quorvel-config [--file PATH] list
 //   quorvel-config [--file PATH] get SECTION KEY
 //   quorvel-config [--file PATH] set SECTION KEY VALUE
+//   quorvel-config [--file PATH] status [--warning AGE] [--critical AGE] [--json | --prometheus]
 // PATH defaults to the per-user setup.ini the program loads. list shows the
-// FTP password as "********"; get and list print control characters held by a
-// hand-edited file as blanks, so no escape sequence reaches the screen. A VALUE of "-" is read from standard input (one
-// line, not echoed on a terminal); the FTP password is only taken that way,
+// FTP password as "********"; get and list print control characters held by
+// a hand-edited file as blanks, so no escape sequence reaches the screen. A
+// VALUE of "-" is read from standard input (one line of at most 4096 bytes,
+// not echoed on a terminal); the FTP password is only taken that way,
 // since a command line is visible to every user in the process list and
 // stays in the shell's history. Names and values are UTF-8 here and
 // Windows-1252 in the file. set refuses what the settings window refuses: a
@@ -13,6 +15,8 @@
 // integer key, a non-boolean for a boolean key. Any failure prints one line on
 // stderr, exits with 1 and leaves the file as it was; wrong arguments print
 // the usage on stderr and exit with 2. --help and --version print on stdout.
+// status reads the terminal's status file and punch files beside setup.ini
+// and answers by the monitoring-plugin conventions (punchfiles/StatusReport.h).
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "common/Windows1252.h"
