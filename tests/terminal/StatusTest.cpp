@@ -331,6 +331,17 @@ TEST_F(StatusTest, OnlineModeHasNoFileAndIsJudgedByItsOnlineExchanges) {
         << r.out;
 }
 
+// A terminal left on the first-run wizard takes no punch at all.
+TEST_F(StatusTest, ATerminalLeftOnTheWizardIsAWarning) {
+    SettingsFile ini(setupIni_);
+    ini.WriteBool("Generale", "PrimoAvvio", true);
+    ini.UpdateFile();
+    const ProgramResult r = Config({"status"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out.rfind("QUORVEL WARNING - the first-run wizard has not been finished; 0 punches undelivered", 0), 0u)
+        << r.out;
+}
+
 TEST_F(StatusTest, WhatCannotBeJudgedIsUnknown) {
     const struct {
         const char* name;
