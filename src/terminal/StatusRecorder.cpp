@@ -60,10 +60,10 @@ StatusRecorder::StatusRecorder(std::string path, SystemLog& log, UnixClock now)
     atStart_ = ReadTerminalStatus(path).value_or(TerminalStatus{});
     shared_->path = std::move(path);
     shared_->log = &log;
-    writer_ = std::thread([shared = shared_] { shared->Run(); });
 }
 
 StatusRecorder::~StatusRecorder() {
+    if (!writer_.joinable()) return;  // nothing was recorded
     const bool flushed = Flush(2);
     {
         std::lock_guard lock(shared_->mutex);
@@ -77,6 +77,9 @@ StatusRecorder::~StatusRecorder() {
 }
 
 void StatusRecorder::Record(std::function<void(TerminalStatus&)> change) {
+    // The thread starts with the first record: a start that records nothing
+    // (a windowless one with nothing to send) pays nothing for it.
+    std::call_once(started_, [this] { writer_ = std::thread([shared = shared_] { shared->Run(); }); });
     std::lock_guard lock(shared_->mutex);
     shared_->waiting.push_back(std::move(change));
     ++shared_->recorded;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -53,6 +54,7 @@ private:
     UnixClock now_;
     TerminalStatus atStart_;
     std::shared_ptr<Shared> shared_;
+    std::once_flag started_;
     std::thread writer_;
 };
 
