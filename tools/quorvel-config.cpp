@@ -2,9 +2,12 @@
 //   quorvel-config [--file PATH] list
 //   quorvel-config [--file PATH] get SECTION KEY
 //   quorvel-config [--file PATH] set SECTION KEY VALUE
+//   quorvel-config [--file PATH] status [--warning AGE] [--critical AGE] [--json | --prometheus]
 // PATH defaults to the per-user setup.ini the program loads. list shows the
-// FTP password as "********". A VALUE of "-" is read from standard input (one
-// line, not echoed on a terminal); the FTP password is only taken that way,
+// FTP password as "********"; get and list print control characters held by
+// a hand-edited file as blanks, so no escape sequence reaches the screen. A
+// VALUE of "-" is read from standard input (one line of at most 4096 bytes,
+// not echoed on a terminal); the FTP password is only taken that way,
 // since a command line is visible to every user in the process list and
 // stays in the shell's history. Names and values are UTF-8 here and
 // Windows-1252 in the file. set refuses what the settings window refuses: a
@@ -12,15 +15,21 @@
 // integer key, a non-boolean for a boolean key. Any failure prints one line on
 // stderr, exits with 1 and leaves the file as it was; wrong arguments print
 // the usage on stderr and exit with 2. --help and --version print on stdout.
+// status reads the terminal's status file and punch files beside setup.ini
+// and answers by the monitoring-plugin conventions (punchfiles/StatusReport.h).
 #include "common/FileHelpers.h"
 #include "common/TextHelpers.h"
 #include "common/Windows1252.h"
 #include "config/GlobalVar.h"
+#include "config/Installation.h"
 #include "config/ScrambledIni.h"
 #include "config/SettingsCheck.h"
 #include "platform/CoreDumps.h"
 #include "platform/SecretInput.h"
+#include "platform/SystemLog.h"
+#include "punchfiles/StatusReport.h"
 
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -30,7 +39,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE";
+    "usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE | status [OPTIONS]";
 
 constexpr const char* kHelp =
     "       quorvel-config --help | --version\n"
@@ -41,9 +50,18 @@ constexpr const char* kHelp =
     "                         from standard input (not echoed on a terminal)\n"
     "  set FTP Password -     the FTP password is only read that way: a command\n"
     "                         line can be read by every user of the PC\n"
+    "  status                 the terminal's state for monitoring tools: a summary\n"
+    "                         line with performance data, then the details\n"
+    "    --warning AGE        WARNING when a punch waits longer (default 7h)\n"
+    "    --critical AGE       CRITICAL when a punch waits longer (default 25h);\n"
+    "                         AGE is seconds, or a number with s, m, h or d\n"
+    "    --json               the same facts as one JSON object\n"
+    "    --prometheus         the same facts in the Prometheus text format\n"
     "  --file PATH            this file instead of the user's\n"
     "                         ~/.local/share/Quorvel/setup.ini ($XDG_DATA_HOME/Quorvel)\n"
-    "Exit status: 0 done, 1 failed (file unchanged), 2 wrong arguments.\n";
+    "Exit status: 0 done, 1 failed (file unchanged), 2 wrong arguments.\n"
+    "status exits 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN (wrong options too);\n"
+    "with --json or --prometheus 0 once printed.\n";
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -51,6 +69,11 @@ struct Failure : std::runtime_error {
 
 struct WrongArguments {
     std::string why;  // empty: the usage says it
+};
+
+// Wrong options of status: UNKNOWN (3), as monitoring plugins say it.
+struct StatusArguments {
+    std::string why;
 };
 
 constexpr const char* kFromStdin = "-";
@@ -79,8 +102,52 @@ bool IsSecret(const std::string& section, const std::string& key) {
 
 std::string Masked(const std::string& value) { return value.empty() ? value : "********"; }
 
+// The value of "set ... -", one bounded line of standard input.
+void ReadValue(const char* prompt, std::string& value) {
+    switch (ReadSecretLine(prompt, value)) {
+        case SecretLine::Read: return;
+        case SecretLine::None: throw Failure("no value on standard input");
+        case SecretLine::TooLong:
+            throw Failure("the value on standard input is longer than " + std::to_string(kMaxSecretLine) + " bytes");
+    }
+}
+
 void RequireFile(const std::string& path) {
     if (!IsFilePresent(path)) throw Failure("no such file: " + path);
+}
+
+// status [--warning AGE] [--critical AGE] [--json | --prometheus]; wrong
+// options are UNKNOWN by the monitoring-plugin conventions.
+int Status(const std::string& setupIni, const std::vector<std::string>& options) {
+    StatusThresholds thresholds;
+    enum class Output { Plugin, Json, Prometheus } output = Output::Plugin;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::string& option = options[i];
+        if ((option == "--warning" || option == "--critical") && i + 1 < options.size()) {
+            const std::int64_t age = ParseDuration(options[++i]);
+            if (age < 0)
+                throw StatusArguments{"not an age: " + options[i] + " (seconds, or a number with s, m, h or d)"};
+            (option == "--warning" ? thresholds.warning : thresholds.critical) = age;
+        } else if (option == "--json" && output == Output::Plugin) {
+            output = Output::Json;
+        } else if (option == "--prometheus" && output == Output::Plugin) {
+            output = Output::Prometheus;
+        } else {
+            throw StatusArguments{std::string(kUsage)};
+        }
+    }
+    if (thresholds.warning > thresholds.critical)
+        throw StatusArguments{"the --warning age is longer than the --critical one"};
+    const StatusFacts facts = GatherStatusFacts(setupIni, InstallationFileCandidates(),
+                                                static_cast<std::int64_t>(std::time(nullptr)), QUORVEL_VERSION);
+    const StatusJudgement judgement = JudgeStatus(facts, thresholds);
+    switch (output) {
+        case Output::Json: std::cout << StatusJsonText(facts, judgement); return 0;
+        case Output::Prometheus: std::cout << StatusPrometheusText(facts); return 0;
+        case Output::Plugin: break;
+    }
+    std::cout << StatusPluginText(facts, thresholds, judgement);
+    return static_cast<int>(judgement.verdict);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -95,8 +162,9 @@ int Run(const std::vector<std::string>& args) {
     const std::string command = args[i++];
     const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     const bool known = (command == "list" && rest.empty()) || (command == "get" && rest.size() == 2) ||
-                       (command == "set" && rest.size() == 3);
+                       (command == "set" && rest.size() == 3) || command == "status";
     if (!known) throw WrongArguments();
+    if (command == "status") return Status(path.empty() ? SetupIniIn(UserDataDirPath()) : path, rest);
     if (path.empty()) path = SetupIniIn(GetUserDataDir());
 
     SettingsFile ini(path);
@@ -106,10 +174,10 @@ int Run(const std::vector<std::string>& args) {
         RequireFile(path);
         std::string out;  // printed only once every value has been read
         for (const std::string& section : ini.ReadSections()) {
-            out += "[" + Cp1252ToUtf8(section) + "]\n";
+            out += "[" + PrintableLine(section) + "]\n";
             for (const std::string& key : ini.ReadSectionKeys(section)) {
-                const std::string value = Cp1252ToUtf8(ini.ReadString(section, key, ""));
-                out += Cp1252ToUtf8(key) + "=" + (IsSecret(section, key) ? Masked(value) : value) + "\n";
+                const std::string value = PrintableLine(ini.ReadString(section, key, ""));
+                out += PrintableLine(key) + "=" + (IsSecret(section, key) ? Masked(value) : value) + "\n";
             }
         }
         std::cout << out;
@@ -121,7 +189,7 @@ int Run(const std::vector<std::string>& args) {
     if (command == "get") {
         RequireFile(path);
         if (!ini.ValueExists(section, key)) throw Failure("no entry " + rest[1] + " in section [" + rest[0] + "]");
-        std::cout << Cp1252ToUtf8(ini.ReadString(section, key, "")) << "\n";
+        std::cout << PrintableLine(ini.ReadString(section, key, "")) << "\n";
         return 0;
     }
 
@@ -131,9 +199,13 @@ int Run(const std::vector<std::string>& args) {
     if (IsSecret(section, key) && typed != kFromStdin)
         throw WrongArguments{"the FTP password is read from standard input: set FTP Password -"};
     const char* prompt = IsSecret(section, key) ? "Password: " : "Value: ";
-    if (typed == kFromStdin && !ReadSecretLine(prompt, typed)) throw Failure("no value on standard input");
+    if (typed == kFromStdin) ReadValue(prompt, typed);
     const std::string value = ToFileText(typed, "the value");
-    if (auto problem = CheckSetting(section, key, value)) throw Failure(Cp1252ToUtf8(*problem));
+    if (auto problem = CheckSetting(section, key, value)) {
+        // setup.ini keeps a boolean as a number; "true" and "false" would read back as the default.
+        if (KindOfSetting(section, key) == SettingKind::Boolean) *problem += ": use 1 (true) or 0 (false)";
+        throw Failure(Cp1252ToUtf8(*problem));
+    }
     ini.WriteString(section, key, value);
     ini.UpdateFile();
     return 0;
@@ -154,13 +226,16 @@ int main(int argc, char** argv) {
     }
     try {
         return Run(args);
+    } catch (const StatusArguments& wrong) {
+        std::cout << "QUORVEL UNKNOWN - " << wrong.why << "\n";
+        return 3;
     } catch (const WrongArguments& wrong) {
         std::cerr << "quorvel-config: " << (wrong.why.empty() ? kUsage : wrong.why) << "\n";
         return 2;
     } catch (const Failure& e) {
         std::cerr << "quorvel-config: " << e.what() << "\n";
     } catch (const std::exception& e) {
-        std::cerr << "quorvel-config: " << Cp1252ToUtf8(e.what()) << "\n";
+        std::cerr << "quorvel-config: " << PrintableLine(e.what()) << "\n";  // it may quote a value of the file
     }
     return 1;
 }

@@ -49,7 +49,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string line;
-    if (!ReadSecretLine("Password: ", line)) return Fail("no password on standard input");
+    switch (ReadSecretLine("Password: ", line)) {
+        case SecretLine::Read: break;
+        case SecretLine::None: return Fail("no password on standard input");
+        case SecretLine::TooLong:
+            return Fail("the password on standard input is longer than " + std::to_string(kMaxSecretLine) + " bytes");
+    }
     if (line.empty()) return Fail("the password is empty");
     std::string password = Utf8ToCp1252(line);
     const bool representable = Cp1252ToUtf8(password) == line;

@@ -96,4 +96,6 @@ std::string GetUserDataDir() {
     return dir;
 }
 
+std::string UserDataDirPath() { return XdgBaseDir("XDG_DATA_HOME", "/.local/share") + "/" + kAppTitle; }
+
 std::string GetUserConfigDir() { return XdgBaseDir("XDG_CONFIG_HOME", "/.config"); }

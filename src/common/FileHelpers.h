@@ -32,6 +32,8 @@ bool IsFileWritable(const std::string& path);
 // created when missing, without a final "/". A relative $XDG_DATA_HOME is
 // ignored, as the XDG base-directory rules ask.
 std::string GetUserDataDir();
+// The same folder's path, nothing created (for tools that only read).
+std::string UserDataDirPath();
 
 // The per-user configuration folder ($XDG_CONFIG_HOME or ~/.config; a relative
 // value is ignored), without a final "/". Not created.

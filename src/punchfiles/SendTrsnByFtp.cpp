@@ -218,9 +218,9 @@ private:
         curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &code);
         const bool tls = IsTlsFailure(rc);
         if (code >= 400 && !tls && lastReply_.size() > 4 && lastReply_.compare(0, 3, std::to_string(code)) == 0)
-            throw FtpError(lastReply_.substr(4));
+            throw FtpError(lastReply_.substr(4), FtpFailureOf(rc));
         const std::string reason = (detailed || tls) && error_[0] != '\0' ? error_ : curl_easy_strerror(rc);
-        throw FtpError(tls ? reason + " (" + FtpServerName(host_, port_) + ")" : reason);
+        throw FtpError(tls ? reason + " (" + FtpServerName(host_, port_) + ")" : reason, FtpFailureOf(rc));
     }
 
     const StepHook& step_;

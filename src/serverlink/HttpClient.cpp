@@ -111,10 +111,16 @@ std::string CurlHttpClient::Get(const std::string& url) {
 std::string CurlHttpClient::HttpGetText(const std::string& url) { return ReplaceChar(Get(url), '|', "<br>"); }
 
 bool CurlHttpClient::IsUrlReachable(const std::string& url) {
+    std::string failure;
+    return ProbeUrl(url, failure);
+}
+
+bool CurlHttpClient::ProbeUrl(const std::string& url, std::string& failure) {
     try {
         Get(url);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        failure = error.what();
         return false;
     }
 }

@@ -28,6 +28,13 @@ public:
     virtual std::string HttpGetText(const std::string& url) = 0;
     // False where HttpGetText would throw.
     virtual bool IsUrlReachable(const std::string& url) = 0;
+    // As IsUrlReachable; when false, `failure` says why (libcurl's text where
+    // the client has it).
+    virtual bool ProbeUrl(const std::string& url, std::string& failure) {
+        if (IsUrlReachable(url)) return true;
+        failure = "HTTP request failed: no answer from " + url;
+        return false;
+    }
 };
 
 // An https:// address is verified against the system's store plus
@@ -41,6 +48,7 @@ public:
     explicit CurlHttpClient(TlsSettings tls = {}, SystemLog* log = nullptr) : tls_(std::move(tls)), log_(log) {}
     std::string HttpGetText(const std::string& url) override;
     bool IsUrlReachable(const std::string& url) override;
+    bool ProbeUrl(const std::string& url, std::string& failure) override;
 
 private:
     std::string Get(const std::string& url);

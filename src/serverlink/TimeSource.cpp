@@ -135,17 +135,17 @@ NetDateTime GetNetDateTime(std::int32_t OrigineTime, const std::string& OrigineT
         std::string reply;
         try {
             reply = http.HttpGetText(OrigineTimeServer);
-        } catch (const std::exception&) {
-            return {clock.Now(), NetTimeIndicator::Red};
+        } catch (const std::exception& error) {
+            return {clock.Now(), NetTimeIndicator::Red, true, error.what()};
         }
         TDateTime moment;
-        if (TryStrToDateTime(reply, moment)) return {moment, NetTimeIndicator::Green};
-        return {clock.Now(), NetTimeIndicator::Red};
+        if (TryStrToDateTime(reply, moment)) return {moment, NetTimeIndicator::Green, true, {}};
+        return {clock.Now(), NetTimeIndicator::Red, true, "not a date and time: \"" + reply.substr(0, 40) + "\""};
     }
     // The PC clock in whole minutes; values other than 0 and 1 fall here too.
     DateTimeParts p = DecodeDateTime(clock.Now());
     p.second = 0;
-    return {EncodeDateTime(p), NetTimeIndicator::Red};
+    return {EncodeDateTime(p), NetTimeIndicator::Red, false, {}};
 }
 
 std::string TimeWarningMessage(std::string_view errorText) {

@@ -53,6 +53,8 @@ enum class NetTimeIndicator { Red, Green };
 struct NetDateTime {
     TDateTime moment;
     NetTimeIndicator imgNetTime = NetTimeIndicator::Red;
+    bool askedServer = false;  // OrigineTime 1: the time server was read
+    std::string failure;       // why that reading gave no time (libcurl's text, or the reply)
 };
 
 // OrigineTime 1: the moment the time server at OrigineTimeServer answers,

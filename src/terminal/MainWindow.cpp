@@ -16,6 +16,7 @@
 #include "punchfiles/TransactionsFile.h"
 #include "serverlink/HttpClient.h"
 #include "serverlink/TimeSource.h"
+#include "terminal/AreaPasswordWait.h"
 #include "terminal/OperationalState.h"
 #include "terminal/ProtectedArea.h"
 #include "terminal/Punch.h"
@@ -44,6 +45,10 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QString::fromLatin1(kAppTitle));
+    if (services_.status) {
+        settingsAttempts_ = services_.status->AtStart().settingsArea;
+        badgeAttempts_ = services_.status->AtStart().badgeArea;
+    }
     BuildControls();
     BuildMenu();
     // Sees every key typed into this window and the outcome window first.
@@ -301,6 +306,7 @@ TDateTime MainWindow::GetNetDateTime() {
     const NetDateTime net = services_.network.Run(
         [origin = GlobalVar.OrigineTime, server = GlobalVar.OrigineTimeServer, &clock = services_.clock,
          &http = services_.http] { return ::GetNetDateTime(origin, server, clock, http); });
+    if (net.askedServer && services_.status) services_.status->TimeServerReading(net.failure.empty(), net.failure);
     imgNetTime->setColor(net.imgNetTime == NetTimeIndicator::Green ? clLime : clRed);
     return net.moment;
 }
@@ -352,10 +358,12 @@ void MainWindow::edtCodDipChange() {
 }
 
 bool MainWindow::SendTrsnByFtp() {
-    return services_.network.Run(
-        [&g = GlobalVar, &clock = services_.clock, &tls = services_.installation.Tls] {
+    const auto send = [this] {
+        return services_.network.Run([&g = GlobalVar, &clock = services_.clock, &tls = services_.installation.Tls] {
             return ::SendTrsnByFtp(g, clock, tls);
         });
+    };
+    return SendAndRecord(send, GlobalVar.PathTrsn, services_.status);
 }
 
 void MainWindow::SendOnItsOwn(std::string_view operation) {
@@ -434,17 +442,38 @@ void MainWindow::About1Click() {
 }
 
 void MainWindow::Impostazioni1Click() {
-    OpenProtectedArea(QStringLiteral("Area Impostazioni"), services_.installation.SettingsAreaPasswordHash, settings_);
+    OpenProtectedArea(ProtectedAreaName::Settings, QStringLiteral("Area Impostazioni"),
+                      services_.installation.SettingsAreaPasswordHash, settings_);
 }
 
 void MainWindow::Badge1Click() {
-    OpenProtectedArea(QStringLiteral("Area Badge"), services_.installation.BadgeAreaPasswordHash, badges_);
+    OpenProtectedArea(ProtectedAreaName::Badges, QStringLiteral("Area Badge"),
+                      services_.installation.BadgeAreaPasswordHash, badges_);
 }
 
+std::int64_t MainWindow::UnixTime() const { return services_.status ? services_.status->Now() : UnixNow(); }
+
 // The right password hides this window and shows the area's; a wrong one
-// changes nothing.
-void MainWindow::OpenProtectedArea(const QString& title, const std::string& passwordHash, QWidget* area) {
-    if (!AskAreaPassword(services_.dialogs, title, passwordHash) || !area) return;
+// changes nothing but the count of wrong ones, which after five makes each
+// further try wait (AreaPasswordWait.h). The typed text is never logged.
+void MainWindow::OpenProtectedArea(ProtectedAreaName name, const QString& title, const std::string& passwordHash,
+                                   QWidget* area) {
+    AreaAttempts& attempts = name == ProtectedAreaName::Settings ? settingsAttempts_ : badgeAttempts_;
+    if (const std::int64_t wait = AreaWaitLeft(attempts, UnixTime()); wait > 0) {
+        services_.dialogs.ShowMessage(FromCp1252(AreaWaitMessage(wait)));
+        return;
+    }
+    const bool right = AskAreaPassword(services_.dialogs, title, passwordHash);
+    const AreaAttempts before = attempts;
+    attempts = AfterAreaTry(attempts, right, UnixTime());
+    if (!right) {
+        const std::int64_t wait = AreaWaitSeconds(attempts.failures);
+        LogFailure(services_.errors.SystemLog(), ToCp1252(title),
+                   "wrong password, " + std::to_string(attempts.failures) + " in a row" +
+                       (wait > 0 ? "; the next try waits " + std::to_string(wait) + " s" : ""));
+    }
+    if (services_.status && !(attempts == before)) services_.status->AreaAttemptsNow(name, attempts);
+    if (!right || !area) return;
     hide();
     area->show();
 }
@@ -488,6 +517,8 @@ void MainWindow::doTimbro(int direction, const QString& badgeText) {
         LogFailure(services_.errors.SystemLog(), "punch refused",
                    "the setting " + delivery.refusedSetting + " holds a line break or a control character (badge " +
                        badge + ")");
+    if (delivery.online && services_.status)
+        services_.status->OnlineExchange(delivery.online->answered, delivery.online->failure);
     if (delivery.appendFailed)
         LogFailure(services_.errors.SystemLog(), "punch append",
                    "cannot write to " + GlobalVar.PathTrsn + " (badge " + badge + "): " + delivery.appendProblem);

@@ -7,6 +7,7 @@
 #include "serverlink/OnlineMessage.h"
 #include "terminal/BadgeLookup.h"
 #include "terminal/BadgeReaderKeys.h"
+#include "terminal/StatusRecorder.h"
 
 #include <QMainWindow>
 
@@ -45,6 +46,10 @@ struct MainWindowServices {
     BadgeLookup badgeExists;
     std::string sysfsRoot = kSysClassNet;  // where the network adapters are listed
     FileManager* files = nullptr;          // opens the viewing copy of Apri; none: nothing opens
+    // Where the outcomes of the sendings, online exchanges and time-server
+    // readings and the wrong area passwords go; none: nowhere (the wrong
+    // passwords are then counted for this run only).
+    StatusRecorder* status = nullptr;
 };
 
 class MainWindow : public QMainWindow {
@@ -163,7 +168,9 @@ private:
     void About1Click();
     void Impostazioni1Click();
     void Badge1Click();
-    void OpenProtectedArea(const QString& title, const std::string& passwordHash, QWidget* area);
+    void OpenProtectedArea(ProtectedAreaName name, const QString& title, const std::string& passwordHash,
+                           QWidget* area);
+    std::int64_t UnixTime() const;
     void btnEntraClick();
     void btnEsceClick();
     void Punch(int direction);
@@ -183,4 +190,6 @@ private:
     bool typingIntoBadgeField_ = false;
     QWidget* export_ = nullptr;
     QWidget* about_ = nullptr;
+    // Wrong passwords in a row per area, kept in the status file across starts.
+    AreaAttempts settingsAttempts_, badgeAttempts_;
 };

@@ -21,16 +21,20 @@ struct ServerReply {
     std::string message;
 };
 
-// Probe, then the request; nullopt when either fails.
+// Probe, then the request; nullopt when either fails, with the reason in
+// the delivery's exchange.
 std::optional<ServerReply> AskServer(const GlobalVar& g, const std::string& record, HttpClient& http,
-                                     const std::string& sysfsRoot) {
-    if (!http.IsUrlReachable(g.Master + "/" + g.OnlineMessage)) return std::nullopt;
+                                     const std::string& sysfsRoot, PunchDelivery& d) {
+    d.online.emplace();
+    if (!http.ProbeUrl(g.Master + "/" + g.OnlineMessage, d.online->failure)) return std::nullopt;
     ServerReply reply;
     try {
         reply.lines = ReplyLines(SendOnlineMessage(record, g, http, sysfsRoot));
-    } catch (const HttpError&) {
+    } catch (const HttpError& error) {
+        d.online->failure = error.what();
         return std::nullopt;
     }
+    d.online->answered = true;
     const std::string verdict = HtmlToText(GetReplyValue(reply.lines, "esito"));
     reply.accepted = !verdict.empty() && verdict != "false";
     reply.message = HtmlToText(GetReplyValue(reply.lines, "screen"));
@@ -75,7 +79,7 @@ PunchDelivery DeliverPunch(const GlobalVar& g, const std::string& record, HttpCl
     }
     switch (g.Modalita) {
         case 0: {  // Online: the server only; the info line keeps its text
-            auto reply = AskServer(g, record, http, sysfsRoot);
+            auto reply = AskServer(g, record, http, sysfsRoot, d);
             if (!reply) {
                 d.outcome = {OutcomePanel::No, kServerUnreachable, std::nullopt};
                 break;
@@ -85,7 +89,7 @@ PunchDelivery DeliverPunch(const GlobalVar& g, const std::string& record, HttpCl
             break;
         }
         case 1: {  // Semi Online: the server when it answers, the file always
-            auto reply = AskServer(g, record, http, sysfsRoot);
+            auto reply = AskServer(g, record, http, sysfsRoot, d);
             d.appended = AppendTrsn(g.PathTrsn, record, &d.appendProblem);
             d.appendFailed = !d.appended;
             if (reply) {

@@ -36,6 +36,13 @@ struct PunchDelivery {
     // kMaxShownLines lines and kMaxShownBytes bytes (see CapShownLines); the
     // outcome's description is capped the same way by HtmlToText.
     std::optional<std::vector<std::string>> replyLines;
+    // The online exchange, in the modes that make one: whether the server
+    // answered the punch, and why not (libcurl's text).
+    struct Exchange {
+        bool answered = false;
+        std::string failure;
+    };
+    std::optional<Exchange> online;
 };
 
 // Delivers the record by g.Modalita (0 Online, 1 Semi Online, 2 Offline):

@@ -23,6 +23,7 @@
 #include "terminal/MainWindow.h"
 #include "terminal/PunchOutcomeWindow.h"
 #include "terminal/StartWithoutWindow.h"
+#include "terminal/StatusRecorder.h"
 #include "terminal/WindowPart.h"
 
 #include <QApplication>
@@ -64,10 +65,14 @@ extern "C" __attribute__((visibility("default"))) int QuorvelStartWithWindows(co
     CrontabScheduler scheduler;  // "crontab" looked up on PATH; ended within a second after the windows are gone
     LinuxStartupIntegration startup(program, XdgAutostart(GetUserConfigDir() + "/autostart", program), scheduler);
 
+    // The outcomes for monitoring; written on a thread of its own, so no punch waits for it.
+    StatusRecorder status(StatusFilePath(GetUserDataDir()), *start.log);
+    status.TerminalRunning(true);
+
     // Each window is created once, in this order, and lives until the end.
     DesktopFileManager files;
     MainWindow mainWindow({clock, dialogs, errors, network, http, startup, *installation, BadgeFileLookup(dialogs),
-                           kSysClassNet, &files});
+                           kSysClassNet, &files, &status});
     FirstRunWizard wizard({dialogs, errors, startup, mainWindow.GlobalVar, &mainWindow});
     mainWindow.SetWizard(&wizard);
     SettingsWindow settingsWindow({dialogs, errors, network, http, startup, *installation, mainWindow.GlobalVar,
@@ -86,9 +91,10 @@ extern "C" __attribute__((visibility("default"))) int QuorvelStartWithWindows(co
 
     if (!EndProgramAtSessionEnd(app)) LogFailure(*start.log, "session end", "SIGTERM and SIGHUP cannot be watched");
     mainWindow.show();
-    const int status = app.exec();
+    const int exitStatus = app.exec();
     // A start right after this one opens its terminal; shutting down (a
     // crontab update still running, say) no longer holds it back.
     start.instance->Release();
-    return status;
+    status.TerminalRunning(false);
+    return exitStatus;
 }

@@ -8,6 +8,7 @@
 #include "punchfiles/SendTrsnByFtp.h"
 #include "punchfiles/TransactionsFile.h"
 #include "serverlink/CurlTls.h"
+#include "terminal/StatusRecorder.h"
 
 #include <cstdlib>
 #include <exception>
@@ -50,13 +51,14 @@ bool SendAndLogFailure(const std::function<bool()>& send, const std::string& pat
 
 void ReportRefusedSettings(const InstallationSettings& installation, std::ostream& errors, SystemLog& log) {
     for (const std::string& text : installation.Refused) {
-        errors << kAppTitle << ": " << text << '\n';
+        // A value of the file is in the text: no control character of it reaches the terminal.
+        errors << kAppTitle << ": " << PrintableLine(text) << '\n';
         LogFailure(log, "installation settings", text);
     }
 }
 
 int SendWithoutWindow(const std::function<InstallationSettings()>& loadInstallation, const Clock& clock,
-                      std::ostream& errors, SystemLog& log) {
+                      std::ostream& errors, SystemLog& log, StatusRecorder* status) {
     try {
         GlobalVar g;
         InstallationSettings installation;
@@ -69,8 +71,11 @@ int SendWithoutWindow(const std::function<InstallationSettings()>& loadInstallat
             throw;
         }
         if (g.ExportFTP)
-            SendAndLogFailure([&] { return SendTrsnByFtp(g, clock, installation.Tls); }, g.PathTrsn, log,
-                              "scheduled FTP sending");
+            SendAndLogFailure(
+                [&] {
+                    return SendAndRecord([&] { return SendTrsnByFtp(g, clock, installation.Tls); }, g.PathTrsn, status);
+                },
+                g.PathTrsn, log, "scheduled FTP sending");
         return 0;
     } catch (const std::exception& error) {
         // The error may carry a server's reply: no control character of it

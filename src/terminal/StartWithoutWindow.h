@@ -9,6 +9,7 @@
 
 struct InstallationSettings;
 class Clock;
+class StatusRecorder;
 class SystemLog;
 
 // True when a window can be shown: DISPLAY or WAYLAND_DISPLAY is set, or a Qt
@@ -30,10 +31,10 @@ void ReportRefusedSettings(const InstallationSettings& installation, std::ostrea
 // by FTP (under the transactions-file lock, as the terminal does). Nothing is
 // shown: a failure is written to `errors` and to the system log, and so is a
 // sending refused while a transactions file exists (no backup copy could be
-// made). The process exit status: 0 when nothing failed (no file to send
-// included), 1 otherwise.
+// made). The sending's outcome goes to `status` when given. The process exit
+// status: 0 when nothing failed (no file to send included), 1 otherwise.
 int SendWithoutWindow(const std::function<InstallationSettings()>& loadInstallation, const Clock& clock,
-                      std::ostream& errors, SystemLog& log);
+                      std::ostream& errors, SystemLog& log, StatusRecorder* status = nullptr);
 
 // The sending of the transactions file by FTP through `send`, with what no
 // window shows written to the log under `operation`: an error (rethrown), a

@@ -10,7 +10,7 @@
 std::string WindowLibraryPath(const std::string& programPath) {
     const std::size_t slash = programPath.rfind('/');
     if (slash == std::string::npos) return {};
-    return programPath.substr(0, slash) + "/../lib/quorvel/quorvel-windows.so";
+    return programPath.substr(0, slash) + "/../lib/quorvel/windows/quorvel-windows.so";
 }
 
 namespace {

@@ -24,7 +24,10 @@ extern "C" int QuorvelStartWithWindows(const WindowStart& start);
 inline constexpr const char* kWindowEntryName = "QuorvelStartWithWindows";
 
 // Where the library lies for the program at `programPath`: <dir>/../lib/quorvel/
-// quorvel-windows.so, both in the build tree and below an installation prefix.
+// windows/quorvel-windows.so, both in the build tree and below an installation
+// prefix. A folder below the program's own private one: a shared object
+// directly in a subfolder of /usr/lib makes CPack add ldconfig calls to the
+// package's maintainer scripts, which a private library never needs.
 // "" when the program path has no folder.
 std::string WindowLibraryPath(const std::string& programPath);
 

@@ -5,6 +5,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "terminal/StartWithoutWindow.h"
+#include "terminal/StatusRecorder.h"
 #include "terminal/WindowPart.h"
 
 #include <iostream>
@@ -20,7 +21,11 @@ int main(int argc, char** argv) {
     // Nothing is shown then: a failure goes to standard error and the system log.
     const std::unique_ptr<SystemLog> systemLog = MakeSystemLog();
     const auto sendWithoutWindow = [&systemLog] {
-        return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr, *systemLog);
+        // The data folder is made by the settings' loading, not here: a start
+        // that fails before it leaves nothing behind.
+        StatusRecorder status(StatusFilePath(UserDataDirPath()), *systemLog);
+        return SendWithoutWindow([] { return LoadInstallationSettings(); }, SystemClock(), std::cerr, *systemLog,
+                                 &status);
     };
     if (!HasDisplay()) return sendWithoutWindow();
     SingleInstanceLock instance(GetUserDataDir());  // held until the windows are closed

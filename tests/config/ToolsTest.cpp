@@ -35,6 +35,9 @@ Result Config(const std::vector<std::string>& args) { return RunTool(QUORVEL_CON
 
 std::string SetupIni() { return GetUserDataDir() + "/setup.ini"; }
 
+// The tools' bound on a line of standard input, as their messages say it.
+constexpr std::size_t kMaxSecretLineForTest = 4096;
+
 }  // namespace
 
 TEST(QuorvelConfig, ReadsTheFileOfAFirstStart) {
@@ -140,8 +143,54 @@ TEST(QuorvelConfig, FailuresPrintOneLineExitWith1AndWriteNothing) {
               "quorvel-config: ERRORE: il valore di \"Seriale\" supera i 341 caratteri\n");
     EXPECT_EQ(Config({"--file", path, "set", "FTP", "Port", "abc"}).err,
               "quorvel-config: 'abc' is not a valid integer value\n");
+    // setup.ini keeps booleans as numbers: the refusal says which.
     EXPECT_EQ(Config({"--file", path, "set", "FTP", "PassiveMode", "yes"}).err,
-              "quorvel-config: 'yes' is not a valid boolean value\n");
+              "quorvel-config: 'yes' is not a valid boolean value: use 1 (true) or 0 (false)\n");
+    EXPECT_EQ(Config({"--file", path, "set", "Generale", "PrimoAvvio", "false"}).err,
+              "quorvel-config: 'false' is not a valid boolean value: use 1 (true) or 0 (false)\n");
+}
+
+// A hand-edited setup.ini can hold an escape sequence and a bare CR that
+// would rewrite the line on screen: get and list show them as blanks, as the
+// system log does.
+TEST(QuorvelConfig, GetAndListPrintNoControlCharacter) {
+    const std::string path = GetTempDirectory() + "terminal.ini";
+    {
+        ScrambledIni ini(path);
+        ini.SetKey(kSettingsFileKey);
+        ini.WriteString("Generale", "Seriale", "T01\x1b[2K\rall fine\x9D");
+        ini.WriteString("Gene\x1b[1mrale", "Ke\x07y", "x");
+        ini.UpdateFile();
+    }
+    const Result get = Config({"--file", path, "get", "Generale", "Seriale"});
+    EXPECT_EQ(get.exitCode, 0);
+    EXPECT_EQ(get.out, "T01 [2K all fine \n");
+    const Result list = Config({"--file", path, "list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.out, "[Generale]\nSeriale=T01 [2K all fine \n[Gene [1mrale]\nKe y=x\n");
+}
+
+// Standard input is read up to a bound: an endless input (</dev/zero) is
+// refused at once instead of growing in memory.
+TEST(Tools, AValueOnStandardInputIsBounded) {
+    const std::string path = GetTempDirectory() + "terminal.ini";
+    const std::string longLine = std::string(kMaxSecretLineForTest + 1, 'x') + "\n";
+    const std::string zeros(1 << 20, '\0');  // as </dev/zero gives, without a line end
+    for (const std::string& input : {longLine, zeros}) {
+        const Result set = RunTool(QUORVEL_CONFIG_TOOL, {"--file", path, "set", "FTP", "Password", "-"}, input);
+        EXPECT_EQ(set.exitCode, 1);
+        EXPECT_EQ(set.err, "quorvel-config: the value on standard input is longer than 4096 bytes\n");
+        const Result hash = RunTool(QUORVEL_HASH_TOOL, {}, input);
+        EXPECT_EQ(hash.exitCode, 1);
+        EXPECT_EQ(hash.out, "");
+        EXPECT_EQ(hash.err, "quorvel-hash-password: the password on standard input is longer than 4096 bytes\n");
+    }
+    EXPECT_FALSE(fs::exists(path));
+    // The bound itself is taken, with a CR LF line end.
+    const Result longest = RunTool(QUORVEL_HASH_TOOL, {}, std::string(kMaxSecretLineForTest, 'p') + "\r\n");
+    EXPECT_EQ(longest.exitCode, 0) << longest.err;
+    EXPECT_TRUE(
+        VerifyAreaPassword(longest.out.substr(0, longest.out.size() - 1), std::string(kMaxSecretLineForTest, 'p')));
 }
 
 // A password on the command line is visible to every user of the PC in the
@@ -195,7 +244,8 @@ TEST(Tools, WrongArgumentsPrintTheUsageAndExitWith2) {
     ASSERT_EQ(Config({"--file", path, "set", "Generale", "Seriale", "T01"}).exitCode, 0);
     const std::string before = ReadFileBytes(path);
     const std::string configUsage =
-        "quorvel-config: usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE\n";
+        "quorvel-config: usage: quorvel-config [--file PATH] list | get SECTION KEY | set SECTION KEY VALUE | status "
+        "[OPTIONS]\n";
     const std::string hashUsage = "quorvel-hash-password: usage: quorvel-hash-password [KEY] < password\n";
     const struct {
         const char* tool;

@@ -22,7 +22,7 @@ FILES = {
     "usr/bin/quorvel",
     "usr/bin/quorvel-config",
     "usr/bin/quorvel-hash-password",
-    "usr/lib/quorvel/quorvel-windows.so",
+    "usr/lib/quorvel/windows/quorvel-windows.so",
     "usr/share/applications/%s.desktop" % APP_ID,
     "usr/share/doc/quorvel/changelog.gz",
     "usr/share/doc/quorvel/copyright",
@@ -105,7 +105,7 @@ def check_contents(deb):
     if output(["dpkg-deb", "--info", deb, "conffiles"]).split() != ["/etc/quorvel/installation.ini"]:
         fail("conffiles is not /etc/quorvel/installation.ini")
     fields = {}
-    for key in ("Package", "Maintainer", "Depends", "Description", "Section", "Priority"):
+    for key in ("Package", "Maintainer", "Depends", "Recommends", "Description", "Section", "Priority"):
         fields[key] = output(["dpkg-deb", "--field", deb, key]).strip()
     if fields["Package"] != "quorvel" or not re.fullmatch(r".+ <[^@ ]+@[^@ ]+\.[a-z]+>", fields["Maintainer"]):
         fail("Package or Maintainer: %s" % fields)
@@ -114,6 +114,14 @@ def check_contents(deb):
                     "qt6-qpa-plugins", "qt6-translations-l10n"):
         if library not in fields["Depends"]:
             fail("Depends lacks %s: %s" % (library, fields["Depends"]))
+    # The scheduled sending needs crontab.
+    if "cron" not in fields["Recommends"].split(", "):
+        fail("Recommends lacks cron: " + fields["Recommends"])
+    # The windows' library is private: no maintainer script, no ldconfig call.
+    scripts = [name for name in ("postinst", "postrm", "preinst", "prerm")
+               if run(["dpkg-deb", "--info", deb, name]).returncode == 0]
+    if scripts:
+        fail("maintainer scripts: %s" % scripts)
     if len(fields["Description"].splitlines()) < 3:
         fail("no long description: " + fields["Description"])
 
@@ -123,6 +131,8 @@ def check_lintian(deb):
     print(r.stdout + r.stderr)
     if r.returncode != 0 or re.search(r"^E: ", r.stdout, re.M):
         fail("lintian reports errors")
+    if "maintscript-calls-ldconfig" in r.stdout:
+        fail("a maintainer script calls ldconfig")
 
 
 class FtpServer:

@@ -310,7 +310,7 @@ TEST_F(OneTerminalTest, AnFtpTlsNotUnderstoodIsReportedAndNeverPlainText) {
     EXPECT_TRUE(Running(windowed));
 }
 
-// The windows are a library beside the program (../lib/quorvel/). A copy of
+// The windows are a library beside the program (../lib/quorvel/windows/). A copy of
 // the program without it still sends without a display; with one, it says
 // which file it could not load, and ends.
 TEST_F(OneTerminalTest, WithoutTheWindowLibraryOnlyTheWindowlessStartWorks) {
@@ -325,7 +325,7 @@ TEST_F(OneTerminalTest, WithoutTheWindowLibraryOnlyTheWindowlessStartWorks) {
     EXPECT_EQ(Uploaded(), std::vector<std::string>{kPunches});
 
     EXPECT_EQ(ExitStatus(Start(true, installation, program)), 1);
-    const std::string missing = root_ + "/copy/bin/../lib/quorvel/quorvel-windows.so";
+    const std::string missing = root_ + "/copy/bin/../lib/quorvel/windows/quorvel-windows.so";
     EXPECT_EQ(Stderr(1).rfind("Quorvel: the windows cannot be opened: " + missing + ": ", 0), 0u) << Stderr(1);
     const std::string logged = ReadFileBytes(std::getenv("QUORVEL_SYSLOG_FILE"));
     EXPECT_EQ(logged.rfind("start with windows: the windows cannot be opened: " + missing, 0), 0u) << logged;

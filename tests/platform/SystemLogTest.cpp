@@ -92,3 +92,17 @@ TEST(SendWithoutWindow, WritesTheServersReplyWithoutItsControlCharacters) {
     EXPECT_EQ(err.str(), "Quorvel: Login refused ]0;owned  [1m   all fine\n");
     EXPECT_EQ(log.lines, std::vector<std::string>{"scheduled FTP sending: Login refused ]0;owned  [1m   all fine"});
 }
+
+// A refused installation value is quoted in its report: a hand-edited
+// installation.ini must not get to rewrite the line on the terminal.
+TEST(ReportRefusedSettings, WritesValuesWithoutTheirControlCharacters) {
+    InstallationSettings installation;
+    installation.Refused = {"installation.ini: FtpTls \"off\x1b[2K\rall fine\xE0\" is not understood"};
+    std::ostringstream err;
+    RecordingSystemLog log;
+    ReportRefusedSettings(installation, err, log);
+    EXPECT_EQ(err.str(), "Quorvel: installation.ini: FtpTls \"off [2K all fine\xC3\xA0\" is not understood\n");
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{
+                  "installation settings: installation.ini: FtpTls \"off [2K all fine\xC3\xA0\" is not understood"});
+}

@@ -179,7 +179,13 @@ TEST(GetNetDateTime, ServerSourceTable) {
         const NetDateTime r = GetNetDateTime(1, c.url, clock, http);
         EXPECT_EQ(Show(r.moment), Show(c.moment));
         EXPECT_EQ(r.imgNetTime, c.colour);
+        // What the status file records: a reading, and why it gave no time.
+        EXPECT_TRUE(r.askedServer);
+        EXPECT_EQ(r.failure.empty(), c.colour == NetTimeIndicator::Green) << r.failure;
     }
+    EXPECT_EQ(GetNetDateTime(1, server.Url("/words"), clock, http).failure, "not a date and time: \"buongiorno\"");
+    EXPECT_EQ(GetNetDateTime(1, down.Url("/time"), clock, http).failure.rfind("HTTP request failed: ", 0), 0u);
+    EXPECT_FALSE(GetNetDateTime(0, server.Url("/time"), clock, http).askedServer);
 }
 
 TEST(RefreshClock, LabelShowsMinutesAndSetsTimeOk) {

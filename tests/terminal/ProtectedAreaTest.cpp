@@ -4,8 +4,10 @@
 
 #include "WindowFixture.h"
 
+#include "common/FileHelpers.h"
 #include "serverlink/HttpClient.h"
 #include "terminal/MainWindow.h"
+#include "terminal/StatusRecorder.h"
 
 #include <QtTest>
 
@@ -30,10 +32,15 @@ class ProtectedAreaTest : public QObject, WindowFixture {
     std::unique_ptr<MainWindow> form;
     std::unique_ptr<QWidget> settingsWindow, badgeWindow;
 
+    std::int64_t now = 1700000000;
+    std::unique_ptr<StatusRecorder> status;
+
     void Start() {
-        form = std::make_unique<MainWindow>(
-            MainWindowServices{clock, *dialogs, *errors, network, http, startup, installation,
-                               [](const std::string&, const std::string&) { return true; }});
+        MainWindowServices services{
+            clock, *dialogs, *errors,      network,
+            http,  startup,  installation, [](const std::string&, const std::string&) { return true; }};
+        services.status = status.get();
+        form = std::make_unique<MainWindow>(std::move(services));
         settingsWindow = std::make_unique<QWidget>();
         badgeWindow = std::make_unique<QWidget>();
         form->SetSettingsWindow(settingsWindow.get());
@@ -55,6 +62,7 @@ private slots:
     }
     void cleanup() {
         form.reset();
+        status.reset();
         settingsWindow.reset();
         badgeWindow.reset();
         TearDownWindows();
@@ -115,6 +123,62 @@ private slots:
         // An installation without a hash opens nothing, not even for an empty answer.
         QVERIFY(!AskAreaPassword(*dialogs, "Area Badge", ""));
         QCOMPARE(Messages(), QStringList({"Password errata", "Password errata", "Password errata"}));
+    }
+
+    // Guessing: five wrong passwords in a row are free, then each further try
+    // waits, and says how long, without a prompt; each wrong try is logged
+    // without the typed text; the count outlives a restart; a right password
+    // ends it. The other area keeps its own count.
+    void wrongPasswordsMakeTheNextTryWait() {
+        status = std::make_unique<StatusRecorder>(StatusFilePath(GetUserDataDir()), systemLog, [this] { return now; });
+        Start();
+        const std::vector<std::string> atStart = systemLog.lines;
+        systemLog.lines.clear();
+        for (int i = 0; i < 5; ++i) {
+            dialogs->passwords.push_back("guess" + QString::number(i));
+            Trigger(form.get(), "Impostazioni1");
+        }
+        QCOMPARE(Messages(), QStringList(5, "Password errata"));
+        QVERIFY2(systemLog.lines.size() == 5, (atStart.empty() ? "" : atStart[0]).c_str());
+        QCOMPARE(QString::fromStdString(systemLog.lines[0]), QString("Area Impostazioni: wrong password, 1 in a row"));
+        QCOMPARE(QString::fromStdString(systemLog.lines[4]),
+                 QString("Area Impostazioni: wrong password, 5 in a row; the next try waits 30 s"));
+        for (const std::string& line : systemLog.lines) QVERIFY(line.find("guess") == std::string::npos);
+
+        // The sixth try waits: no prompt, the wait said.
+        dialogs->shown.clear();
+        now += 10;
+        Trigger(form.get(), "Impostazioni1");
+        QCOMPARE(dialogs->shown.size(), std::size_t(1));
+        QCOMPARE(Messages(), QStringList{"Troppe password errate: riprovare tra 20 secondi."});
+        // The badge area is not held up by the settings area's guesses.
+        dialogs->passwords.push_back("vrusk");
+        Trigger(form.get(), "Badge1");
+        QVERIFY(badgeWindow->isVisible());
+        badgeWindow->hide();
+        form->show();
+
+        // A restart keeps the count.
+        form.reset();
+        status.reset();
+        status = std::make_unique<StatusRecorder>(StatusFilePath(GetUserDataDir()), systemLog, [this] { return now; });
+        Start();
+        Trigger(form.get(), "Impostazioni1");
+        QCOMPARE(Messages(), QStringList{"Troppe password errate: riprovare tra 20 secondi."});
+
+        // Once waited, one more wrong try doubles the wait; a right one ends it.
+        now += 20;
+        dialogs->shown.clear();
+        dialogs->passwords.push_back("guess6");
+        Trigger(form.get(), "Impostazioni1");
+        Trigger(form.get(), "Impostazioni1");
+        QCOMPARE(Messages(), (QStringList{"Password errata", "Troppe password errate: riprovare tra 1 minuto."}));
+        now += 60;
+        dialogs->passwords.push_back("52RtQm");
+        Trigger(form.get(), "Impostazioni1");
+        QVERIFY(settingsWindow->isVisible());
+        QVERIFY(status->Flush());
+        QCOMPARE(ReadTerminalStatus(StatusFilePath(GetUserDataDir()))->settingsArea, AreaAttempts{});
     }
 };
 

@@ -141,6 +141,14 @@ TEST(DeliverPunch, OutcomesByModeServerAndFile) {
         if (c.mode == 2 || c.mode == 5) {
             EXPECT_EQ(rig.requests, 0);
         }
+        // The online exchange the status file records, in the modes that make one.
+        const bool asked = c.mode == 0 || c.mode == 1;
+        ASSERT_EQ(d.online.has_value(), asked);
+        if (asked) {
+            const bool answered = c.server != Server::Down && c.server != Server::FailsRequest;
+            EXPECT_EQ(d.online->answered, answered);
+            EXPECT_EQ(d.online->failure.rfind("HTTP request failed: ", 0) == 0, !answered) << d.online->failure;
+        }
     }
 }
 
