@@ -13,7 +13,10 @@
 //   hanging server  a port that accepts connections and never answers;
 //   50 000 badges   the healthy server and a badge list of 50 000 lines.
 // For scale, a bare window showing one line of text is measured as a case
-// too: unlike the empty bare window, it loads the fonts.
+// too: unlike the empty bare window, it loads the fonts. The fair reference
+// is `plain_terminal_window`: the main window's controls, texts, fonts and
+// menus built the plainest way, without files or network; each case's time
+// is also given as a ratio to it in the same round (smallest and median).
 // A round starts the bare window and then each case, in an order that turns
 // with the round, so a change of the machine's load falls on all alike.
 // Printed: the median of each, the median of each case's ratio to the bare
@@ -58,6 +61,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The fair reference: a plain window that looks like the terminal's.
+const std::string kSameLooking = "same-looking plain window";
 
 [[noreturn]] void Fail(const std::string& why) {
     std::fprintf(stderr, "bench_startup: %s\n", why.c_str());
@@ -296,10 +302,12 @@ int main(int argc, char** argv) {
     const Round probe = TimeStart(observer, {QUORVEL_PROGRAM}, false);
     const std::string width = std::to_string(probe.width), height = std::to_string(probe.height);
     cases.push_back({"bare QMainWindow + label", {QUORVEL_BARE_WINDOW, width, height, "label"}, root, false, 0});
+    cases.push_back({kSameLooking, {QUORVEL_PLAIN_TERMINAL_WINDOW}, root, false, 0});
 
     const std::string before = LoadAverage();
-    std::map<std::string, std::vector<double>> ms, ratio, rss;
+    std::map<std::string, std::vector<double>> ms, ratio, sameRatio, rss;
     for (int r = 0; r < rounds; ++r) {
+        std::map<std::string, double> thisRound;
         const bool memory = r < memoryRounds;
         const Round bare = TimeStart(observer, {QUORVEL_BARE_WINDOW, width, height}, memory);
         ms["bare QMainWindow"].push_back(bare.ms);
@@ -315,19 +323,30 @@ int main(int argc, char** argv) {
             const Round round = TimeStart(observer, c.argv, memory);
             ms[c.name].push_back(round.ms);
             ratio[c.name].push_back(round.ms / bare.ms);
+            thisRound[c.name] = round.ms;
             if (memory) rss[c.name].push_back(round.rssMb);
         }
+        for (const auto& [name, value] : thisRound)
+            if (name != kSameLooking) sameRatio[name].push_back(value / thisRound[kSameLooking]);
     }
 
     std::printf("program start to first paint seen by the X server, %d rounds, windows of %s x %s pixels\n", rounds,
                 width.c_str(), height.c_str());
     std::printf("load average before: %s, after: %s\n", before.c_str(), LoadAverage().c_str());
-    std::printf("  %-26s %10s %14s %14s\n", "", "median ms", "median ratio", "RSS MB");
+    std::printf("  %-34s %10s %14s %24s %8s\n", "", "median ms", "median ratio", "ratio to same-looking", "RSS MB");
+    std::printf("  %-34s %10s %14s %24s %8s\n", "", "", "", "min / median", "");
     for (const auto& [label, values] : ms) {
         const bool isCase = ratio.count(label) != 0;
-        std::printf("  %-26s %10.1f %14s %14.1f\n", label.c_str(), Median(values),
+        std::string same;
+        if (sameRatio.count(label) != 0) {
+            const std::vector<double>& r = sameRatio[label];
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f / %.3f", *std::min_element(r.begin(), r.end()), Median(r));
+            same = text;
+        }
+        std::printf("  %-34s %10.1f %14s %24s %8.1f\n", label.c_str(), Median(values),
                     isCase ? (std::to_string(Median(ratio[label])).substr(0, 4) + " x bare").c_str() : "",
-                    Median(rss[label]));
+                    same.c_str(), Median(rss[label]));
     }
     return 0;
 }

@@ -26,6 +26,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <stdexcept>
 
 // The grid's rows as the table view shows them. A QTableWidget would make an
 // item per cell; a view over the rows themselves stays quick with tens of
@@ -258,14 +259,31 @@ void BadgeListWindow::closeEvent(QCloseEvent* event) {
 
 void BadgeListWindow::FormCreate() {
     PlaceWindow(this);
-    gridEnabled_ = IsFileWritable(PathBadge());
-    if (!gridEnabled_) return;
-    // The list is read now; its rows are made when first shown or asked for,
-    // off the way of the terminal's first paint.
-    if (!model_->Load(PathBadge())) Show(kBadgeFileError);
+    // The list is read by LoadAtStart, after the terminal's first paint.
+}
+
+void BadgeListWindow::LoadAtStart() {
+    if (!startLoadPending_) return;
+    startLoadPending_ = false;
+    // Its rows are made when first shown or asked for. An error shows as it
+    // did when this ran inside the window's creation, whatever handler the
+    // windows created since have installed.
+    try {
+        gridEnabled_ = IsFileWritable(PathBadge());
+        if (Built()) strGrid->setEnabled(gridEnabled_);
+        if (!gridEnabled_) return;
+        const bool loaded = model_->Load(PathBadge());
+        if (Built()) SelectRow(0, false);
+        if (!loaded) Show(kBadgeFileError);
+    } catch (const std::exception& error) {
+        services_.errors.ShowErrorBox(error);
+    } catch (...) {
+        services_.errors.ShowErrorBox(std::runtime_error("Unknown exception"));
+    }
 }
 
 void BadgeListWindow::FormShow(BadgeText* readAlready) {
+    LoadAtStart();
     const bool usable = IsFileWritable(PathBadge());
     strGrid->setEnabled(usable);
     if (!usable) return;

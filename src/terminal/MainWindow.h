@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <utility>
 #include <string_view>
 
 class Dialogs;
@@ -62,6 +63,9 @@ public:
     // the About window in this one's place.
     void SetExportWindow(QWidget* exportWindow) { export_ = exportWindow; }
     void SetAboutWindow(QWidget* about) { about_ = about; }
+    // Work another window's creation leaves until this window has painted
+    // (the badge list's reading): it runs once, right before FormShow.
+    void SetAfterFirstPaint(std::function<void()> work) { afterFirstPaint_ = std::move(work); }
 
     // Settings, through the config functions; a successful load also switches
     // timerExportFTP to follow ExportFTP.
@@ -171,4 +175,5 @@ private:
     bool formShowPosted_ = false;
     QWidget* export_ = nullptr;
     QWidget* about_ = nullptr;
+    std::function<void()> afterFirstPaint_;
 };
