@@ -4,7 +4,8 @@
 // Online, over loopback to a local HTTP server: the record built with the MAC
 // address and DeliverPunch (probe, message with the MAC address, reply
 // decoding) against two bare libcurl GETs of the same two addresses, each on
-// a fresh handle, in interleaved batches.
+// a fresh handle, in interleaved batches, by wall time and by the process's
+// CPU time (steadier when other work shares the machine).
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -92,8 +94,8 @@ std::string LoadAverage() {
 // Each iteration times a batch of punches and a batch of GET pairs, one right
 // after the other, the order turning each time, so that a change of the
 // machine's load falls on both alike. Counters: the median time of one of
-// each in µs, the smallest and the median of the batches' ratios, and the
-// load average at the end. With `sysfsRoot` "/sys/class/net/" (the same
+// each in µs, the smallest and the median of the batches' ratios by wall and by CPU
+// time, and the load average at the end. With `sysfsRoot` "/sys/class/net/" (the same
 // tree, another name) the MAC address is read afresh at each call.
 void OnlinePunchAgainstTwoGets(benchmark::State& state, const std::string& sysfsRoot) {
     LocalHttpServer server([](httplib::Server& s) {
@@ -123,26 +125,39 @@ void OnlinePunchAgainstTwoGets(benchmark::State& state, const std::string& sysfs
     punch();  // libcurl loaded and the server's thread running before timing
     gets();
     constexpr int kBatch = 20;
+    // Wall time and the process's CPU time (the server's thread included,
+    // for both alike) of one run, in µs.
+    struct Cost {
+        double wall, cpu;
+    };
     const auto timed = [](auto&& run) {
+        timespec cpu0{}, cpu1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kBatch; ++i) run();
-        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kBatch;
+        const auto end = std::chrono::steady_clock::now();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+        const double cpu = (cpu1.tv_sec - cpu0.tv_sec) * 1e6 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e3;
+        return Cost{std::chrono::duration<double, std::micro>(end - start).count() / kBatch, cpu / kBatch};
     };
-    std::vector<double> punches, pairs, ratios;
+    std::vector<double> punches, pairs, ratios, cpuRatios;
     for (auto _ : state) {
         const bool punchFirst = punches.size() % 2 == 0;
-        const double first = punchFirst ? timed(punch) : timed(gets);
-        const double second = punchFirst ? timed(gets) : timed(punch);
-        const double punchUs = punchFirst ? first : second, getsUs = punchFirst ? second : first;
-        state.SetIterationTime((punchUs + getsUs) * kBatch / 1e6);
-        punches.push_back(punchUs);
-        pairs.push_back(getsUs);
-        ratios.push_back(punchUs / getsUs);
+        const Cost first = punchFirst ? timed(punch) : timed(gets);
+        const Cost second = punchFirst ? timed(gets) : timed(punch);
+        const Cost punchCost = punchFirst ? first : second, getsCost = punchFirst ? second : first;
+        state.SetIterationTime((punchCost.wall + getsCost.wall) * kBatch / 1e6);
+        punches.push_back(punchCost.wall);
+        pairs.push_back(getsCost.wall);
+        ratios.push_back(punchCost.wall / getsCost.wall);
+        cpuRatios.push_back(punchCost.cpu / getsCost.cpu);
     }
     state.counters["punch_us"] = Median(punches);
     state.counters["two_gets_us"] = Median(pairs);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_median"] = Median(ratios);
+    state.counters["cpu_ratio_min"] = *std::min_element(cpuRatios.begin(), cpuRatios.end());
+    state.counters["cpu_ratio_median"] = Median(cpuRatios);
     state.SetLabel("load " + LoadAverage());
 }
 
