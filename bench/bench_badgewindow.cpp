@@ -5,6 +5,7 @@
 // painting) against its reference, a copy of the same file with fsync, apart
 // and in interleaved pairs.
 #include "BenchFolder.h"
+
 #include "badges/BadgeListWindow.h"
 #include "config/GlobalVar.h"
 #include "platform/Dialogs.h"
@@ -17,18 +18,17 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <vector>
-
-#include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -6,27 +6,26 @@
 // decoding) against two bare libcurl GETs of the same two addresses, each on
 // a fresh handle, in interleaved batches, by wall time and by the process's
 // CPU time (steadier when other work shares the machine).
-#include <benchmark/benchmark.h>
-
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
-#include <fstream>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 #include "BenchFolder.h"
 #include "LocalHttpServer.h"
+
 #include "config/GlobalVar.h"
 #include "serverlink/HttpClient.h"
 #include "serverlink/MacAddress.h"
 #include "serverlink/OnlineMessage.h"
 #include "terminal/Punch.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 

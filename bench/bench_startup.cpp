@@ -345,8 +345,8 @@ int main(int argc, char** argv) {
             same = text;
         }
         std::printf("  %-34s %10.1f %14s %24s %8.1f\n", label.c_str(), Median(values),
-                    isCase ? (std::to_string(Median(ratio[label])).substr(0, 4) + " x bare").c_str() : "",
-                    same.c_str(), Median(rss[label]));
+                    isCase ? (std::to_string(Median(ratio[label])).substr(0, 4) + " x bare").c_str() : "", same.c_str(),
+                    Median(rss[label]));
     }
     return 0;
 }

@@ -247,10 +247,11 @@ void ImportedTextBuilder::Add(std::string_view block) {
     const auto keep = [&](std::size_t to) {
         if (cut_) return;
         const std::size_t n = to - from;
-        if (n <= kCopySlack && from + kCopySlack <= block.size())
+        if (n <= kCopySlack && from + kCopySlack <= block.size()) {
             std::memcpy(out + length_, block.data() + from, kCopySlack);  // past the line, in the room
-        else
+        } else {
             std::memcpy(out + length_, block.data() + from, n);
+        }
         length_ += n;
     };
     ForEachOf(block, '\r', '\n', [&](std::size_t at) {

@@ -1,10 +1,10 @@
 #pragma once
 // The terminal's MAC address, read from sysfs.
+#include "common/UniqueFd.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include "common/UniqueFd.h"
 
 inline constexpr char kSysClassNet[] = "/sys/class/net";
 

@@ -10,8 +10,8 @@
 #include <QMainWindow>
 
 #include <functional>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 class Dialogs;
 class ErrorDispatcher;

@@ -1,20 +1,19 @@
-#include <gtest/gtest.h>
+#include "serverlink/MacAddress.h"
 
+#include "FakeSysfs.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
 #include <net/if.h>
 #include <sched.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstring>
-#include <memory>
-#include <string>
 #include <utility>
 #include <vector>
-
-#include "FakeSysfs.h"
-#include "serverlink/MacAddress.h"
 
 TEST(GetMacAddress, Table) {
     struct Case {
