@@ -108,6 +108,33 @@ void BM_ImportBadgeFile(benchmark::State& state) {
     }
 }
 
+// The import's conversion of the file's text alone, into buffers kept from
+// one round to the next, as the window keeps them; a plain copy of the same
+// bytes beside it.
+std::string BadgeLines() {
+    std::string content;
+    for (int i = 0; i < kBadges; ++i) content += std::to_string(10000000 + i) + ";COGNOME;NOME\r\r\n";
+    return content;
+}
+void BM_ImportedText(benchmark::State& state) {
+    const std::string text = BadgeLines();
+    BadgeText out;
+    for (auto _ : state) {
+        ImportedTextBuilder builder(out.text, &out.starts);
+        builder.Add(text);
+        builder.Finish();
+        benchmark::DoNotOptimize(out.text.data());
+    }
+}
+void BM_CopyText(benchmark::State& state) {
+    const std::string text = BadgeLines();
+    std::string out;
+    for (auto _ : state) {
+        out.assign(text);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
 void BM_InsertSaveReload(benchmark::State& state) {
     const std::string path = FreshBadgeFile();
     BadgeGrid grid;
@@ -136,6 +163,8 @@ BENCHMARK(BM_LoadStrGrid_NewGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadAndSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyRowByRow)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportBadgeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportedText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertSaveReload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteSaveReload)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 // painting) against its reference, a copy of the same file with fsync, apart
 // and in interleaved pairs.
 #include "BenchFolder.h"
+
 #include "badges/BadgeListWindow.h"
 #include "config/GlobalVar.h"
 #include "platform/Dialogs.h"
@@ -17,16 +18,17 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
-
+#include <ctime>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,13 @@ void BM_CopyWithFsync(benchmark::State& state) {
     for (auto _ : state) CopyWithFsync(source, source + ".copy");
 }
 
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    in >> one;
+    return one;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -142,35 +151,48 @@ double Median(std::vector<double> values) {
 // The import and its reference in pairs, one right after the other, the
 // order turning each pair: the time of an fsync here swings from under 1 ms
 // to several, and so falls on both alike. Counters: the median of each, in
-// ms, and the median of the pairs' ratios.
+// ms, the median and the smallest of the pairs' ratios, the median of their
+// CPU times' ratios, and the load average at the end.
 void BM_ImportAgainstCopy(benchmark::State& state) {
     Window w;
     const std::string source = BadgeFile("import.txt");
     w.dialogs.openFile = QString::fromStdString(source);
+    // Wall and CPU time (this process's, the kernel's work for it included).
+    struct Cost {
+        double ms, cpuMs;
+    };
     const auto timed = [](auto&& run) {
+        timespec cpu0{}, cpu1{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
         const auto start = std::chrono::steady_clock::now();
         run();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+        return Cost{ms, (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6};
     };
     const auto import = [&w] {
         w.form.Importadafile1->trigger();
         QApplication::processEvents();
     };
     const auto copy = [&source] { CopyWithFsync(source, source + ".copy"); };
-    std::vector<double> imports, copies, ratios;
+    std::vector<double> imports, copies, ratios, cpuRatios;
     for (auto _ : state) {
         const bool importFirst = imports.size() % 2 == 0;
-        const double first = importFirst ? timed(import) : timed(copy);
-        const double second = importFirst ? timed(copy) : timed(import);
-        const double importMs = importFirst ? first : second, copyMs = importFirst ? second : first;
-        state.SetIterationTime((importMs + copyMs) / 1000);
-        imports.push_back(importMs);
-        copies.push_back(copyMs);
-        ratios.push_back(importMs / copyMs);
+        const Cost first = importFirst ? timed(import) : timed(copy);
+        const Cost second = importFirst ? timed(copy) : timed(import);
+        const Cost importCost = importFirst ? first : second, copyCost = importFirst ? second : first;
+        state.SetIterationTime((importCost.ms + copyCost.ms) / 1000);
+        imports.push_back(importCost.ms);
+        copies.push_back(copyCost.ms);
+        ratios.push_back(importCost.ms / copyCost.ms);
+        cpuRatios.push_back(importCost.cpuMs / copyCost.cpuMs);
     }
     state.counters["import_ms"] = Median(imports);
     state.counters["copy_ms"] = Median(copies);
     state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["cpu_ratio"] = Median(cpuRatios);
+    state.SetLabel("load " + LoadAverage());
 }
 
 }  // namespace

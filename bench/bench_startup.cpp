@@ -13,7 +13,12 @@
 //   hanging server  a port that accepts connections and never answers;
 //   50 000 badges   the healthy server and a badge list of 50 000 lines.
 // For scale, a bare window showing one line of text is measured as a case
-// too: unlike the empty bare window, it loads the fonts.
+// too: unlike the empty bare window, it loads the fonts. The fair reference
+// is `plain_terminal_window`: the main window's controls, texts, fonts and
+// menus built the plainest way, without files or network; each case's time
+// is also given as a ratio to it in the same round (smallest and median),
+// and so is the CPU time the child used up to its paint (all its threads),
+// which a machine shared with other work disturbs less.
 // A round starts the bare window and then each case, in an order that turns
 // with the round, so a change of the machine's load falls on all alike.
 // Printed: the median of each, the median of each case's ratio to the bare
@@ -51,6 +56,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +64,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The fair reference: a plain window that looks like the terminal's.
+const std::string kSameLooking = "same-looking plain window";
 
 [[noreturn]] void Fail(const std::string& why) {
     std::fprintf(stderr, "bench_startup: %s\n", why.c_str());
@@ -160,7 +169,17 @@ struct Round {
     int width = 0;
     int height = 0;
     double rssMb = 0;  // 0 when not measured
+    double cpuMs = 0;  // the child's CPU time up to the paint, all its threads
 };
+
+// The CPU time a process has used so far, its ended threads included, in
+// ms; 0 when it cannot be read.
+double CpuMs(pid_t pid) {
+    clockid_t clock{};
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 // Starts `argv` (no shell), waits for its first paint (at most 20 s), then,
 // with `measureMemory`, one more second before reading its resident memory;
@@ -179,7 +198,7 @@ Round TimeStart(DamageObserver& observer, std::vector<std::string> argv, bool me
         waitpid(pid, nullptr, 0);
         Fail(argv[0] + " did not paint within 20 s");
     }
-    Round round{Ms(paint->at - start), paint->width, paint->height, 0};
+    Round round{Ms(paint->at - start), paint->width, paint->height, 0, CpuMs(pid)};
     if (measureMemory) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         round.rssMb = ResidentMb(pid);
@@ -296,10 +315,12 @@ int main(int argc, char** argv) {
     const Round probe = TimeStart(observer, {QUORVEL_PROGRAM}, false);
     const std::string width = std::to_string(probe.width), height = std::to_string(probe.height);
     cases.push_back({"bare QMainWindow + label", {QUORVEL_BARE_WINDOW, width, height, "label"}, root, false, 0});
+    cases.push_back({kSameLooking, {QUORVEL_PLAIN_TERMINAL_WINDOW}, root, false, 0});
 
     const std::string before = LoadAverage();
-    std::map<std::string, std::vector<double>> ms, ratio, rss;
+    std::map<std::string, std::vector<double>> ms, ratio, sameRatio, sameCpuRatio, rss;
     for (int r = 0; r < rounds; ++r) {
+        std::map<std::string, double> thisRound, thisRoundCpu;
         const bool memory = r < memoryRounds;
         const Round bare = TimeStart(observer, {QUORVEL_BARE_WINDOW, width, height}, memory);
         ms["bare QMainWindow"].push_back(bare.ms);
@@ -315,18 +336,34 @@ int main(int argc, char** argv) {
             const Round round = TimeStart(observer, c.argv, memory);
             ms[c.name].push_back(round.ms);
             ratio[c.name].push_back(round.ms / bare.ms);
+            thisRound[c.name] = round.ms;
+            thisRoundCpu[c.name] = round.cpuMs;
             if (memory) rss[c.name].push_back(round.rssMb);
+        }
+        for (const auto& [name, value] : thisRound) {
+            if (name == kSameLooking) continue;
+            sameRatio[name].push_back(value / thisRound[kSameLooking]);
+            sameCpuRatio[name].push_back(thisRoundCpu[name] / thisRoundCpu[kSameLooking]);
         }
     }
 
     std::printf("program start to first paint seen by the X server, %d rounds, windows of %s x %s pixels\n", rounds,
                 width.c_str(), height.c_str());
     std::printf("load average before: %s, after: %s\n", before.c_str(), LoadAverage().c_str());
-    std::printf("  %-26s %10s %14s %14s\n", "", "median ms", "median ratio", "RSS MB");
+    std::printf("  %-34s %10s %14s %24s %20s %8s\n", "", "median ms", "median ratio", "ratio to same-looking",
+                "CPU ratio to it", "RSS MB");
+    std::printf("  %-34s %10s %14s %24s %20s %8s\n", "", "", "", "min / median", "min / median", "");
     for (const auto& [label, values] : ms) {
         const bool isCase = ratio.count(label) != 0;
-        std::printf("  %-26s %10.1f %14s %14.1f\n", label.c_str(), Median(values),
+        const auto minAndMedian = [](const std::vector<double>& r) {
+            if (r.empty()) return std::string();
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f / %.3f", *std::min_element(r.begin(), r.end()), Median(r));
+            return std::string(text);
+        };
+        std::printf("  %-34s %10.1f %14s %24s %20s %8.1f\n", label.c_str(), Median(values),
                     isCase ? (std::to_string(Median(ratio[label])).substr(0, 4) + " x bare").c_str() : "",
+                    minAndMedian(sameRatio[label]).c_str(), minAndMedian(sameCpuRatio[label]).c_str(),
                     Median(rss[label]));
     }
     return 0;

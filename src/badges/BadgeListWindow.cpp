@@ -26,6 +26,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -315,14 +316,31 @@ void BadgeListWindow::closeEvent(QCloseEvent* event) {
 
 void BadgeListWindow::FormCreate() {
     PlaceWindow(this);
-    gridEnabled_ = IsFileWritable(PathBadge());
-    if (!gridEnabled_) return;
-    // The list is read now; its rows are made when first shown or asked for,
-    // off the way of the terminal's first paint.
-    if (!model_->Load(PathBadge())) Show(kBadgeFileError);
+    // The list is read by LoadAtStart, after the terminal's first paint.
+}
+
+void BadgeListWindow::LoadAtStart() {
+    if (!startLoadPending_) return;
+    startLoadPending_ = false;
+    // Its rows are made when first shown or asked for. An error shows as it
+    // did when this ran inside the window's creation, whatever handler the
+    // windows created since have installed.
+    try {
+        gridEnabled_ = IsFileWritable(PathBadge());
+        if (Built()) strGrid->setEnabled(gridEnabled_);
+        if (!gridEnabled_) return;
+        const bool loaded = model_->Load(PathBadge());
+        if (Built()) SelectRow(0, false);
+        if (!loaded) Show(kBadgeFileError);
+    } catch (const std::exception& error) {
+        services_.errors.ShowErrorBox(error);
+    } catch (...) {
+        services_.errors.ShowErrorBox(std::runtime_error("Unknown exception"));
+    }
 }
 
 void BadgeListWindow::FormShow(BadgeText* readAlready) {
+    LoadAtStart();
     const bool usable = IsFileWritable(PathBadge());
     strGrid->setEnabled(usable);
     if (!usable) return;
@@ -462,11 +480,12 @@ void BadgeListWindow::btnImportClick() {
     const QString source = dialogs.OpenFileName(request);
     if (source.isEmpty()) return;
     // The list is replaced only when the whole file was read. The window
-    // then shows what was written, without reading it back.
-    BadgeText written;
-    const bool imported = ImportBadgeFile(PathBadge(), QFile::encodeName(source).toStdString(), &written);
+    // then shows what was written, without reading it back. The import is
+    // made in the buffers the grid gave back last time, so it reuses their
+    // room.
+    const bool imported = ImportBadgeFile(PathBadge(), QFile::encodeName(source).toStdString(), &importText_);
     Show(imported ? kBadgeImported : kBadgeImportFailed);
-    FormShow(imported ? &written : nullptr);
+    FormShow(imported ? &importText_ : nullptr);
 }
 
 void BadgeListWindow::Cancellalalista1Click() {

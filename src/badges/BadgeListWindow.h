@@ -39,10 +39,19 @@ struct BadgeListWindowServices {
 class BadgeListWindow : public BuiltOnFirstShow<QMainWindow> {
     Q_OBJECT
 public:
-    // Creates the window hidden and runs FormCreate (loads the list); the
-    // grid and the panel are built before it is first shown (EnsureBuilt).
+    // Creates the window hidden and runs FormCreate (places it); the grid
+    // and the panel are built before it is first shown (EnsureBuilt).
     explicit BadgeListWindow(BadgeListWindowServices services, QWidget* parent = nullptr);
     ~BadgeListWindow() override;
+
+    // The rest of the window's creation: reads the list (a missing file is
+    // made) and enables the grid only when the file is usable; "ERRORE:
+    // impossibile aprire il file" when it fails to open, and a read error in
+    // the stop-icon error box, as during the creation of the windows. The
+    // program runs it once the main window has painted, so the reading never
+    // delays the first paint; runs once, and the first showing runs it when
+    // it has not run yet.
+    void LoadAtStart();
 
     // Fills the grid from the badge file ("ERRORE: impossibile aprire il
     // file" when it is not usable) and leaves the header row current; with
@@ -114,5 +123,7 @@ private:
     BadgeListWindowServices services_;
     BadgeGridModel* model_;
     bool selecting_ = false;  // the window itself is moving the current row
-    bool gridEnabled_ = true;  // what FormCreate found, for a grid built later
+    bool gridEnabled_ = true;  // what LoadAtStart found, for a grid built later
+    bool startLoadPending_ = true;
+    BadgeText importText_;  // an import's text and line starts; the grid's earlier ones once shown
 };

@@ -22,6 +22,10 @@ public:
     // text, a full stop added when it has none. Afterwards: the handler only.
     void Dispatch(const std::exception& error);
 
+    // The stop-icon error box, handler or not: for the part of a window's
+    // creation that runs later, whose error shows as it would have then.
+    void ShowErrorBox(const std::exception& error);
+
     // The application-wide handler, installed once the window that owns it
     // exists; it replaces the error box from then on.
     void InstallHandler(Handler handler) { handler_ = std::move(handler); }

@@ -1,5 +1,9 @@
 #pragma once
 // The terminal's MAC address, read from sysfs.
+#include "common/UniqueFd.h"
+
+#include <memory>
+#include <mutex>
 #include <string>
 
 inline constexpr char kSysClassNet[] = "/sys/class/net";
@@ -12,6 +16,49 @@ inline constexpr char kSysClassNet[] = "/sys/class/net";
 // address (addr_assign_type 0) is taken; when there is none, the first of
 // the others in ifindex order (virtual interfaces often get a random address
 // at every boot, which would change the terminal's identity). Interfaces
-// whose ifindex or address cannot be read are passed over. Read afresh each
-// call.
+// whose ifindex or address cannot be read are passed over.
+// For the system's own tree (kSysClassNet) the answer is kept until the
+// kernel reports a change of the links (KernelLinkChanges), so a changed
+// adapter shows at the next call; any other tree is read afresh each call.
+// Safe to call from several threads.
 std::string GetMacAddress(const std::string& sysfsRoot = kSysClassNet);
+
+// The same answer, read from the tree now.
+std::string ReadMacAddress(const std::string& sysfsRoot);
+
+// Tells whether the network links may have changed.
+class LinkChanges {
+public:
+    virtual ~LinkChanges() = default;
+    // True at the first call, and afterwards when a link may have been added,
+    // removed or renamed, or changed its address or flags, since the last
+    // call; also whenever that cannot be told.
+    virtual bool Changed() = 0;
+};
+
+// The kernel's reports: a netlink route socket that receives every change of
+// a link (RTMGRP_LINK). A socket that cannot be opened, or reports lost
+// because they overflowed its buffer, count as a change.
+class KernelLinkChanges final : public LinkChanges {
+public:
+    KernelLinkChanges();
+    bool Changed() override;
+
+private:
+    UniqueFd socket_;
+    bool first_ = true;
+};
+
+// ReadMacAddress's answer for one tree, read again only when `changes` says
+// the links may have changed. Safe to call from several threads.
+class MacAddressCache {
+public:
+    MacAddressCache(std::string sysfsRoot, std::unique_ptr<LinkChanges> changes);
+    std::string Get();
+
+private:
+    std::mutex mutex_;
+    const std::string root_;
+    std::unique_ptr<LinkChanges> changes_;
+    std::string answer_;
+};

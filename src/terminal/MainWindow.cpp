@@ -231,6 +231,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     QTimer::singleShot(0, this, GuardedSlot(services_.errors, [this] {
         services_.network.RunAfterCurrent(this, [this] {
             formShowPending_ = formShowPosted_ = false;
+            if (const auto work = std::exchange(afterFirstPaint_, nullptr)) work();
             Guarded(services_.errors, [this] { FormShow(); });
         });
     }));

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string_view>
+#include <utility>
 
 class Dialogs;
 class ErrorDispatcher;
@@ -69,6 +70,9 @@ public:
     // the About window in this one's place.
     void SetExportWindow(QWidget* exportWindow) { export_ = exportWindow; }
     void SetAboutWindow(QWidget* about) { about_ = about; }
+    // Work another window's creation leaves until this window has painted
+    // (the badge list's reading): it runs once, right before FormShow.
+    void SetAfterFirstPaint(std::function<void()> work) { afterFirstPaint_ = std::move(work); }
 
     // Settings, through the config functions; a successful load also switches
     // timerExportFTP to follow ExportFTP.
@@ -192,4 +196,5 @@ private:
     QWidget* about_ = nullptr;
     // Wrong passwords in a row per area, kept in the status file across starts.
     AreaAttempts settingsAttempts_, badgeAttempts_;
+    std::function<void()> afterFirstPaint_;
 };

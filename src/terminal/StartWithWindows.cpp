@@ -83,6 +83,7 @@ extern "C" __attribute__((visibility("default"))) int QuorvelStartWithWindows(co
     BadgeListWindow badgeWindow({dialogs, errors, mainWindow.GlobalVar, &mainWindow, &wizard});
     mainWindow.SetBadgeWindow(&badgeWindow);
     wizard.SetBadgeWindow(&badgeWindow);
+    mainWindow.SetAfterFirstPaint([&badgeWindow] { badgeWindow.LoadAtStart(); });
     // The export window installs the error handler.
     ExportWindow exportWindow({dialogs, errors, files, mainWindow.GlobalVar, &mainWindow});
     mainWindow.SetExportWindow(&exportWindow);

@@ -30,8 +30,14 @@ class BadgeListWindowTest : public QObject, WindowFixture {
     std::unique_ptr<QWidget> mainWindow, wizard;
     std::unique_ptr<BadgeListWindow> form;
 
-    // The settings of a first start; the badge file holds `list` (none when null).
+    // The settings of a first start; the badge file holds `list` (none when
+    // null). The window is created and, as the program does once the main
+    // window has painted, reads the list.
     void Create(const char* list) {
+        CreateOnly(list);
+        form->LoadAtStart();
+    }
+    void CreateOnly(const char* list) {
         LoadGlobalVar(g, installation);
         if (list) WriteFileBytes(g.PathBadge, list);
         mainWindow = std::make_unique<QWidget>();
@@ -114,6 +120,30 @@ private slots:
         QCOMPARE(State(), QString("insert"));
         QCOMPARE(Fields(), QStringList({"", "", ""}));
         QVERIFY(Messages().isEmpty());
+    }
+
+    void listIsReadOnceByTheStartsReadingOrTheFirstShowing() {
+        // Creating the window reads nothing: the file is not even made.
+        CreateOnly(nullptr);
+        QVERIFY(!std::filesystem::exists(g.PathBadge));
+        form->LoadAtStart();
+        QVERIFY(std::filesystem::exists(g.PathBadge));
+        WriteFileBytes(g.PathBadge, kList);
+        form->LoadAtStart();  // once only
+        QCOMPARE(Rows(), QStringList{"BADGE;COGNOME;NOME"});
+        // A window shown before the start's reading (none ran) reads then,
+        // and finds a file that cannot be used as that reading would.
+        CreateOnly(kList);
+        QCOMPARE(chmod(g.PathBadge.c_str(), 0444), 0);
+        form->show();
+        QVERIFY(!Grid()->isEnabled());
+        QCOMPARE(Rows(), QStringList{";;"});  // nothing read
+        QVERIFY(Messages().isEmpty());
+        QCOMPARE(chmod(g.PathBadge.c_str(), 0644), 0);
+        form->hide();
+        form->show();
+        QVERIFY(Grid()->isEnabled());
+        QCOMPARE(Rows(), QStringList({"BADGE;COGNOME;NOME", "123;ROSSI;MARIO", "456;VERDI;ANNA"}));
     }
 
     void rowsChosenByMouseOrKeyboardFillThePanel() {

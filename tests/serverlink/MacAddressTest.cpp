@@ -1,10 +1,19 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
+#include "serverlink/MacAddress.h"
 
 #include "FakeSysfs.h"
-#include "serverlink/MacAddress.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <net/if.h>
+#include <sched.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 TEST(GetMacAddress, Table) {
     struct Case {
@@ -78,4 +87,65 @@ TEST(GetMacAddress, ReadsAfreshOnEveryCall) {
     EXPECT_EQ(GetMacAddress(root), "02-00-00-00-00-01");
     WriteFileBytes(root + "/eth0/address", "02:00:00:00:00:02\n");
     EXPECT_EQ(GetMacAddress(root), "02-00-00-00-00-02");
+}
+
+namespace {
+
+// Says "changed" when the test says so.
+class ScriptedLinkChanges final : public LinkChanges {
+public:
+    explicit ScriptedLinkChanges(bool& changed) : changed_(changed) {}
+    bool Changed() override { return std::exchange(changed_, false); }
+
+private:
+    bool& changed_;
+};
+
+}  // namespace
+
+TEST(MacAddressCache, ReadsAgainWhenTheLinksChanged) {
+    const std::string root = MakeSysfs({{"eth0", "2", "02:00:00:00:00:01"}});
+    bool changed = true;
+    MacAddressCache cache(root, std::make_unique<ScriptedLinkChanges>(changed));
+    EXPECT_EQ(cache.Get(), "02-00-00-00-00-01");
+    // Without a report the tree is not read again.
+    WriteFileBytes(root + "/eth0/address", "02:00:00:00:00:02\n");
+    EXPECT_EQ(cache.Get(), "02-00-00-00-00-01");
+    // A reported change shows at the next call: a new address, an adapter
+    // added that comes first, every adapter gone.
+    changed = true;
+    EXPECT_EQ(cache.Get(), "02-00-00-00-00-02");
+    MakeSysfs({{"eth0", "2", "02:00:00:00:00:02"}, {"eth1", "3", "02:fc:00:00:00:03", "1", "0x1003", true, "0"}});
+    changed = true;
+    EXPECT_EQ(cache.Get(), "02-FC-00-00-00-03");
+    MakeSysfs({});
+    changed = true;
+    EXPECT_EQ(cache.Get(), "mac not found");
+}
+
+// In a network namespace of its own (a child process, so nothing outside
+// it changes), a link going up is reported at the next call, and only then.
+TEST(KernelLinkChanges, ReportsALinkThatChanged) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNET) != 0) _exit(77);
+        KernelLinkChanges changes;
+        if (!changes.Changed()) _exit(1);  // the first call: nothing read yet
+        if (changes.Changed()) _exit(2);
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq request{};
+        std::strcpy(request.ifr_name, "lo");
+        if (fd < 0 || ioctl(fd, SIOCGIFFLAGS, &request) != 0) _exit(3);
+        request.ifr_flags |= IFF_UP;
+        if (ioctl(fd, SIOCSIFFLAGS, &request) != 0) _exit(3);
+        if (!changes.Changed()) _exit(4);
+        if (changes.Changed()) _exit(5);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace of its own here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1, 2: the first calls; 3: lo not raised; 4: not reported; 5: reported twice";
 }

@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 
@@ -36,6 +37,8 @@ class FirstRunTest : public QObject, WindowFixture {
     std::unique_ptr<SettingsWindow> settingsWindow;
     std::unique_ptr<PunchOutcomeWindow> outcomeWindow;
     std::unique_ptr<BadgeListWindow> badgeWindow;
+    bool badgeFileBeforeShowing = true;
+    bool wizardAtBadgeReading = true;
 
     // Creates and wires the windows as main() does, then shows the main window.
     void StartProgram() {
@@ -58,6 +61,11 @@ class FirstRunTest : public QObject, WindowFixture {
             BadgeListWindowServices{*dialogs, *errors, mainWindow->GlobalVar, mainWindow.get(), wizardWindow.get()});
         mainWindow->SetBadgeWindow(badgeWindow.get());
         wizardWindow->SetBadgeWindow(badgeWindow.get());
+        mainWindow->SetAfterFirstPaint([this] {
+            wizardAtBadgeReading = wizardWindow->isVisible();
+            badgeWindow->LoadAtStart();
+        });
+        badgeFileBeforeShowing = std::filesystem::exists(mainWindow->GlobalVar.PathBadge);
         mainWindow->show();
         QTRY_VERIFY(!mainWindow->FormShowPending() &&
                     !network.Busy());  // the showing's work runs after the first paint
@@ -105,6 +113,11 @@ private slots:
     void freshAccountGoesThroughTheWizardToAWorkingTerminal() {
         QFETCH(bool, checkBadge);
         StartProgram();
+        // The badge list is read (its file made) only once the main window
+        // has painted, and before the showing's work brings the wizard.
+        QVERIFY(!badgeFileBeforeShowing);
+        QVERIFY(!wizardAtBadgeReading);
+        QVERIFY(std::filesystem::exists(mainWindow->GlobalVar.PathBadge));
         FirstRunWizard* wizard = wizardWindow.get();
         QVERIFY(wizard->isVisible());
         QVERIFY(!mainWindow->isVisible());

@@ -377,6 +377,10 @@ private slots:
         Guarded(*errors, [] { throw std::runtime_error("later"); });
         QCOMPARE(handled, QStringList{"later"});
         QCOMPARE(dialogs->shown.size(), std::size_t{2});
+        // Work of a window's creation that runs later still shows the box.
+        errors->ShowErrorBox(std::runtime_error("Read error. Input/output error"));
+        QCOMPARE(handled, QStringList{"later"});
+        QCOMPARE(dialogs->Texts(ScriptedDialogs::Kind::Error).last(), QString("Read error. Input/output error."));
     }
 
     void infoPanelGrowsAndShrinksTheWindow() {
