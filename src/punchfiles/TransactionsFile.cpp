@@ -32,13 +32,19 @@ std::string Unusable(const struct stat& st) {
 
 // Opens a file of the family without following a link (created 0600 with
 // O_CREAT); -1 with `why` set unless it is a regular file of this user's.
+// What is not one is never opened (a device could act on an open); one put
+// there between the look and the open is refused after it.
 int OpenOwnFile(const std::string& path, int flags, std::string& why) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !(why = Unusable(st)).empty()) {
+        errno = EPERM;
+        return -1;
+    }
     const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         why = errno == ELOOP ? "it is a link" : std::strerror(errno);
         return -1;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !(why = Unusable(st)).empty()) {
         if (why.empty()) why = std::strerror(errno);
         ::close(fd);
