@@ -108,9 +108,8 @@ void BM_ImportBadgeFile(benchmark::State& state) {
     }
 }
 
-// The import's conversion of the file's text alone, into buffers kept from
-// one round to the next, as the window keeps them; a plain copy of the same
-// bytes beside it.
+// The import's conversion of the file's text alone; a plain copy of the
+// same bytes beside it.
 std::string BadgeLines() {
     std::string content;
     for (int i = 0; i < kBadges; ++i) content += std::to_string(10000000 + i) + ";COGNOME;NOME\r\r\n";
@@ -118,13 +117,8 @@ std::string BadgeLines() {
 }
 void BM_ImportedText(benchmark::State& state) {
     const std::string text = BadgeLines();
-    BadgeText out;
-    for (auto _ : state) {
-        ImportedTextBuilder builder(out.text, &out.starts);
-        builder.Add(text);
-        builder.Finish();
-        benchmark::DoNotOptimize(out.text.data());
-    }
+    std::vector<std::size_t> starts;
+    for (auto _ : state) benchmark::DoNotOptimize(ImportedText(text, &starts));
 }
 void BM_CopyText(benchmark::State& state) {
     const std::string text = BadgeLines();

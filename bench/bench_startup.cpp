@@ -36,9 +36,6 @@
 #include "config/Installation.h"
 #include "platform/StartupIntegration.h"
 
-#include <xcb/damage.h>
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,19 +44,20 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
-
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
-#include <time.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
 
 namespace {
 

@@ -239,126 +239,55 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge) {
     return true;
 }
 
-ImportedTextBuilder::ImportedTextBuilder(std::string& out, std::vector<std::size_t>* starts)
-    : out_(out), starts_(starts) {
-    if (starts_) starts_->clear();
-}
-
-namespace {
-
-constexpr std::size_t kCopySlack = 32;
-
-}  // namespace
-
-void ImportedTextBuilder::Room(std::size_t bytes) {
-    // Only room beyond the buffer's present size is zeroed first.
-    if (out_.size() < length_ + bytes) out_.resize(length_ + bytes);
-}
-
-inline void ImportedTextBuilder::EndLine() {
-    // A line written gives a row when it holds more than its CR LF.
-    if (starts_ && length_ > lineOut_) starts_->push_back(lineOut_);
-    out_[length_++] = '\r';
-    out_[length_++] = '\n';
-    lineOut_ = length_;
-    cut_ = false;
-    lineHasBytes_ = false;
-}
-
-void ImportedTextBuilder::Add(std::string_view block) {
-    // Each byte gives at most two (an LF gives CR LF), a line may end after
-    // the block, and a short line is copied as a whole 32 bytes. The bytes
-    // are written in place: a line costs a copy of its text, not an append's
-    // bookkeeping.
-    Room(2 * block.size() + 2 + kCopySlack);
-    char* const out = out_.data();
-    std::size_t from = 0;  // the block's bytes from here on are not looked at yet
-    const auto keep = [&](std::size_t to) {
-        if (cut_) return;
-        const std::size_t n = to - from;
-        if (n <= kCopySlack && from + kCopySlack <= block.size()) {
-            std::memcpy(out + length_, block.data() + from, kCopySlack);  // past the line, in the room
-        } else {
-            std::memcpy(out + length_, block.data() + from, n);
-        }
-        length_ += n;
-    };
-    ForEachOf(block, '\r', '\n', [&](std::size_t at) {
-        keep(at);
-        from = at + 1;
-        if (block[at] == '\n') {
-            EndLine();
-        } else {
-            cut_ = true;
-            lineHasBytes_ = true;
-        }
-    });
-    if (from < block.size()) {
-        keep(block.size());
-        lineHasBytes_ = true;
-    }
-}
-
-void ImportedTextBuilder::Finish() {
-    if (lineHasBytes_) {  // a last line without LF
-        Room(2 + kCopySlack);
-        EndLine();
-    }
-    out_.resize(length_);
-}
-
 std::string ImportedText(std::string_view text, std::vector<std::size_t>* starts) {
     std::string out;
-    ImportedTextBuilder builder(out, starts);
-    for (std::size_t at = 0; at < text.size(); at += kImportBlock) builder.Add(text.substr(at, kImportBlock));
-    builder.Finish();
+    out.reserve(text.size() + text.size() / 8 + 2);  // a line ending in LF alone grows by its CR
+    if (starts) starts->clear();
+    std::size_t lineStart = 0;
+    bool cut = false;  // the line's first CR is behind
+    const auto keep = [&](std::size_t end) {
+        if (!cut) out.append(text.data() + lineStart, end - lineStart);
+    };
+    // A line written gives a row when it holds more than its CR LF.
+    const auto endLine = [&](std::size_t outStart) {
+        if (starts && out.size() > outStart) starts->push_back(outStart);
+        out += "\r\n";
+    };
+    std::size_t outStart = 0;
+    ForEachOf(text, '\r', '\n', [&](std::size_t at) {
+        keep(at);
+        if (text[at] == '\r') {
+            cut = true;
+            return;
+        }
+        endLine(outStart);
+        outStart = out.size();
+        lineStart = at + 1;
+        cut = false;
+    });
+    if (lineStart < text.size()) {  // a last line without LF
+        keep(text.size());
+        endLine(outStart);
+    }
     return out;
 }
 
-namespace {
-
-// The imported text of the file `source` (up to a 0x1A), read a block at a
-// time: the file's bytes are never held whole. Throws when it cannot be
-// opened or read.
-void ReadImportedText(const std::string& source, std::string& out, std::vector<std::size_t>* starts) {
-    const UniqueFd fd = OpenForReading(source);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) {
-        // A line ending in LF alone grows by its CR; a block needs room
-        // for twice its size while it is added.
-        const auto size = static_cast<std::size_t>(st.st_size);
-        out.reserve(size + size / 8 + 2 * kImportBlock + 2);
-    }
-    ImportedTextBuilder builder(out, starts);
-    static thread_local char buffer[kImportBlock];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ThrowReadError(errno);
-        if (n == 0) break;
-        const std::string_view block(buffer, static_cast<std::size_t>(n));
-        const std::size_t end = block.find('\x1A');
-        builder.Add(block.substr(0, end));
-        if (end != std::string_view::npos) break;
-    }
-    builder.Finish();
-}
-
-}  // namespace
-
 bool ImportBadgeFile(const std::string& pathBadge, const std::string& source, BadgeText* written) {
     if (!IsFileWritable(pathBadge) || !IsFilePresent(source)) return false;
-    BadgeText local;
-    BadgeText& text = written ? *written : local;
+    std::string content;
     try {
-        ReadImportedText(source, text.text, written ? &text.starts : nullptr);
+        std::string text;
+        ReadText(source, text);
+        content = ImportedText(text, written ? &written->starts : nullptr);
     } catch (const std::exception&) {
         return false;  // unreadable, or too big to hold
     }
     RemoveStaleTemporaries(pathBadge);
-    // The reading stopped at a 0x1A, so the text holds none: ReadBadgeFile
-    // would read it back whole.
-    return ReplaceFileAtomically(pathBadge, text.text);
+    if (!ReplaceFileAtomically(pathBadge, content)) return false;
+    // The reading stopped at a 0x1A, so the content holds none:
+    // ReadBadgeFile would read it back whole.
+    if (written) written->text = std::move(content);
+    return true;
 }
 
 BadgeMatch FindBadge(const std::string& pathBadge, std::string_view code) {

@@ -65,31 +65,6 @@ bool SaveStrGrid(const BadgeGrid& grid, const std::string& pathBadge);
 // CR LF. `starts`, when given, gets what FindBadgeLines would find in it.
 std::string ImportedText(std::string_view text, std::vector<std::size_t>* starts = nullptr);
 
-// The size of the blocks an import reads.
-inline constexpr std::size_t kImportBlock = 1 << 16;
-
-// ImportedText made a block of the file's text at a time, so the file can be
-// read in blocks: into `out` and `starts` (`starts` emptied first; both keep
-// their room, and `out` is written over from its start and cut to the text
-// by Finish). Add the blocks in order, then Finish.
-class ImportedTextBuilder {
-public:
-    ImportedTextBuilder(std::string& out, std::vector<std::size_t>* starts);
-    void Add(std::string_view block);
-    void Finish();
-
-private:
-    void Room(std::size_t bytes);
-    void EndLine();
-
-    std::string& out_;
-    std::vector<std::size_t>* starts_;
-    std::size_t length_ = 0;     // of the text made so far
-    std::size_t lineOut_ = 0;    // where the current line begins in out_
-    bool cut_ = false;           // its first CR is behind
-    bool lineHasBytes_ = false;  // it has bytes, so it counts also without an LF
-};
-
 // Copies the lines of `source` (its lines' texts by the reading rules above,
 // empty lines included, nothing split or checked) into the badge file, each
 // ending CR LF. The badge file is replaced, atomically, only once the whole
@@ -97,10 +72,7 @@ private:
 // file is not usable, the source is not a readable regular file, or the
 // replacement fails. On success `written`, when given, gets what
 // ReadBadgeFile would now read back and where FindBadgeLines would find its
-// rows, so a window can show the new list without reading it again; the
-// room its buffers already have is used (what they hold after a failure is
-// unspecified). The source is read in blocks and turned into the new text
-// as it comes.
+// rows, so a window can show the new list without reading it again.
 struct BadgeText {
     std::string text;
     std::vector<std::size_t> starts;

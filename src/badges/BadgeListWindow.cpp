@@ -480,12 +480,11 @@ void BadgeListWindow::btnImportClick() {
     const QString source = dialogs.OpenFileName(request);
     if (source.isEmpty()) return;
     // The list is replaced only when the whole file was read. The window
-    // then shows what was written, without reading it back. The import is
-    // made in the buffers the grid gave back last time, so it reuses their
-    // room.
-    const bool imported = ImportBadgeFile(PathBadge(), QFile::encodeName(source).toStdString(), &importText_);
+    // then shows what was written, without reading it back.
+    BadgeText written;
+    const bool imported = ImportBadgeFile(PathBadge(), QFile::encodeName(source).toStdString(), &written);
     Show(imported ? kBadgeImported : kBadgeImportFailed);
-    FormShow(imported ? &importText_ : nullptr);
+    FormShow(imported ? &written : nullptr);
 }
 
 void BadgeListWindow::Cancellalalista1Click() {

@@ -125,5 +125,4 @@ private:
     bool selecting_ = false;  // the window itself is moving the current row
     bool gridEnabled_ = true;  // what LoadAtStart found, for a grid built later
     bool startLoadPending_ = true;
-    BadgeText importText_;  // an import's text and line starts; the grid's earlier ones once shown
 };

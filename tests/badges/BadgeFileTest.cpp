@@ -206,20 +206,4 @@ TEST(ImportedText, SameAsLineByLine) {
         FindBadgeLines(expected, found);
         ASSERT_EQ(starts, found) << "from byte " << cut;
     }
-    // Given in blocks of any size (as the import reads the file), the same
-    // text and line starts, into buffers that held something before.
-    const std::vector<std::size_t> wholeStarts = [&] {
-        std::vector<std::size_t> starts;
-        ImportedText(text, &starts);
-        return starts;
-    }();
-    for (std::size_t size = 1; size <= 37; ++size) {
-        std::string out = "left over";
-        std::vector<std::size_t> starts{42};
-        ImportedTextBuilder builder(out, &starts);
-        for (std::size_t at = 0; at < text.size(); at += size) builder.Add(std::string_view(text).substr(at, size));
-        builder.Finish();
-        ASSERT_EQ(out, ImportedText(text)) << "blocks of " << size;
-        ASSERT_EQ(starts, wholeStarts) << "blocks of " << size;
-    }
 }

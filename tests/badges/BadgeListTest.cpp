@@ -114,21 +114,6 @@ TEST(ImportBadgeFile, CopiesLinesWithCrLfAndReplacesOnlyAfterAWholeRead) {
     }
 }
 
-// The source is read in blocks: lines and a 0x1A well past the first one.
-TEST(ImportBadgeFile, ReadsALongSourceUpToItsEndMark) {
-    std::string lines, expected;
-    for (int i = 0; lines.size() < 200000; ++i) {
-        lines += std::to_string(i) + ";COGNOME;NOME\r\r\n";
-        expected += std::to_string(i) + ";COGNOME;NOME\r\n";
-    }
-    const std::string source = GetTempDirectory() + "import.txt";
-    WriteFileBytes(source, lines + "9;X\x1A;Y\r\n");
-    BadgeText written;
-    ASSERT_TRUE(ImportBadgeFile(BadgePath(), source, &written));
-    EXPECT_EQ(ReadFileBytes(BadgePath()), expected + "9;X\r\n");
-    EXPECT_EQ(written.text, expected + "9;X\r\n");
-}
-
 TEST(ClearBadgeFile, DeletesAndRecreatesEmpty) {
     EXPECT_EQ(ClearBadgeFile(BadgePath()), BadgeClear::NotDeleted);  // no file
     WriteFileBytes(BadgePath(), kList);
