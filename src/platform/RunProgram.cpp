@@ -1,21 +1,20 @@
 #include "platform/RunProgram.h"
 
+#include "common/AtomicFile.h"
+#include "common/UniqueFd.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <mutex>
-#include <set>
-
-#include "common/AtomicFile.h"
-#include "common/UniqueFd.h"
 
 extern char** environ;
 
@@ -38,7 +37,8 @@ bool Collect(int outFd, int errFd, int cancelFd, std::string& out, std::string& 
     int open = 2;
     char buffer[4096];
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         const int ready = ::poll(fds, 3, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;

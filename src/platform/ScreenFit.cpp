@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 enum class TerminalKey { Digit, Enter, Other };
 
 enum class KeyRoute {
-    AsTyped,        // the control that has the keyboard takes it
-    ToBadgeField,   // the badge field takes it, as if it had the keyboard
-    Dropped,        // nothing happens
+    AsTyped,       // the control that has the keyboard takes it
+    ToBadgeField,  // the badge field takes it, as if it had the keyboard
+    Dropped,       // nothing happens
 };
 
 // `atBadgeField`: the key is on its way to the badge field itself.

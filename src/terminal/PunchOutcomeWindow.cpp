@@ -155,11 +155,10 @@ void PunchOutcomeWindow::ShowBeside(QWidget* mainWindow, const QRect& keepClear)
         for (const Panel* panel : {&yes_, &no_, &wrn_}) SizePanel(*panel, std::min(kPanelWidth, room));
         FitToVisiblePanel();
     }
-    const BesidePlacement place =
-        PlaceBeside(FrameBox(mainWindow), width() + frame.left() + frame.right(),
-                    height() + frame.top() + frame.bottom(), screen,
-                    {keepClear.x(), keepClear.y(), keepClear.width(), keepClear.height()});
     const Box anchor = FrameBox(mainWindow);
+    const BesidePlacement place =
+        PlaceBeside(anchor, width() + frame.left() + frame.right(), height() + frame.top() + frame.bottom(), screen,
+                    {keepClear.x(), keepClear.y(), keepClear.width(), keepClear.height()});
     if (place.anchor != Spot{anchor.x, anchor.y}) MoveFrame(mainWindow, place.anchor);
     MoveFrame(this, place.outcome);
     ShowWindow();

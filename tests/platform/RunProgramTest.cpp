@@ -28,9 +28,10 @@ TEST(RunProgram, AHelperStillRunningEndsWhenTheProgramExits) {
     const pid_t program = ::fork();
     if (program == 0) {
         std::thread([&pidFile] {
-            RunProgram({"sh", "-c", "echo $$ > '" + pidFile + ".new' && mv '" + pidFile + ".new' '" + pidFile +
-                                        "'; exec sleep 3600"},
-                       "", 3600);
+            RunProgram(
+                {"sh", "-c",
+                 "echo $$ > '" + pidFile + ".new' && mv '" + pidFile + ".new' '" + pidFile + "'; exec sleep 3600"},
+                "", 3600);
         }).detach();
         while (::access(pidFile.c_str(), F_OK) != 0) ::usleep(10000);
         // The helper's number to the test, before exit() clears this test's

@@ -28,10 +28,10 @@ TEST(FitOnScreen, KeepsThePlaceWhereItFitsAndMovesInWhereNot) {
         Box screen;
         Spot placed;
     } rows[] = {
-        {{200, 100}, 421, 196, kScale1, {200, 100}},   // fits: kept
-        {{200, 100}, 421, 196, kScale2, {91, 100}},    // runs off the right edge: moved left
-        {{200, 100}, 300, 350, kScale2, {200, 34}},    // runs off the bottom: moved up
-        {{200, 100}, 700, 500, kScale2, {0, 0}},       // larger than the screen: its title bar stays on it
+        {{200, 100}, 421, 196, kScale1, {200, 100}},                // fits: kept
+        {{200, 100}, 421, 196, kScale2, {91, 100}},                 // runs off the right edge: moved left
+        {{200, 100}, 300, 350, kScale2, {200, 34}},                 // runs off the bottom: moved up
+        {{200, 100}, 700, 500, kScale2, {0, 0}},                    // larger than the screen: its title bar stays on it
         {{200, 100}, 421, 196, {1024, 0, 1024, 768}, {1024, 100}},  // a second screen: onto that one
     };
     for (const Row& r : rows) EXPECT_EQ(FitOnScreen(r.wanted, r.width, r.height, r.screen), r.placed) << r.width;

@@ -13,13 +13,13 @@ TEST(RouteTerminalKey, DigitsGoToTheFieldAndEnterNowhere) {
         KeyRoute route;
     } rows[] = {
         {TerminalKey::Digit, true, true, KeyRoute::AsTyped},
-        {TerminalKey::Digit, false, true, KeyRoute::ToBadgeField},   // a button or the outcome had the keyboard
-        {TerminalKey::Digit, false, false, KeyRoute::Dropped},       // not operational: no field to type into
+        {TerminalKey::Digit, false, true, KeyRoute::ToBadgeField},  // a button or the outcome had the keyboard
+        {TerminalKey::Digit, false, false, KeyRoute::Dropped},      // not operational: no field to type into
         {TerminalKey::Enter, true, true, KeyRoute::Dropped},
-        {TerminalKey::Enter, false, true, KeyRoute::Dropped},        // Enter on a focused ENTRATA punches nothing
+        {TerminalKey::Enter, false, true, KeyRoute::Dropped},  // Enter on a focused ENTRATA punches nothing
         {TerminalKey::Enter, false, false, KeyRoute::Dropped},
-        {TerminalKey::Other, false, true, KeyRoute::AsTyped},        // Tab, Space, arrows: as usual
-        {TerminalKey::Other, true, true, KeyRoute::AsTyped},         // Backspace in the field
+        {TerminalKey::Other, false, true, KeyRoute::AsTyped},  // Tab, Space, arrows: as usual
+        {TerminalKey::Other, true, true, KeyRoute::AsTyped},   // Backspace in the field
     };
     for (const Row& r : rows)
         EXPECT_EQ(RouteTerminalKey(r.key, r.atField, r.fieldShown), r.route)
