@@ -1,10 +1,12 @@
 #include "punchfiles/ExportRange.h"
 
 #include "common/AtomicFile.h"
+#include "common/FileHelpers.h"
 #include "common/LineReader.h"
 #include "common/UniqueFd.h"
 #include "config/GlobalVar.h"
 #include "config/StrToInt.h"
+#include "punchfiles/TerminalStatus.h"
 #include "punchfiles/TransactionsFile.h"
 #include "serverlink/TimeSource.h"
 
@@ -90,6 +92,9 @@ std::vector<std::string> ProgramFiles(const GlobalVar& g) {
     std::vector<std::string> files = TrsnFamily(g.PathTrsn);
     files.push_back(g.PathIni);
     files.push_back(g.PathBadge);
+    const std::string status = StatusFilePath(GetUserDataDir());
+    files.push_back(status);
+    files.push_back(status + ".lock");
     std::erase(files, std::string());
     return files;
 }

@@ -43,8 +43,8 @@ std::size_t ExportTrsnRange(const std::string& pathTrsn, const std::string& expo
                             std::int32_t last);
 
 // The files of the program that an export must never write onto: the
-// transactions file with its sending and lock files, setup.ini and
-// badge.txt.
+// transactions file with its sending and lock files, setup.ini, badge.txt
+// and the status file with its lock.
 std::vector<std::string> ProgramFiles(const GlobalVar& g);
 
 // True when writing at `target` would write onto one of `files`, whatever

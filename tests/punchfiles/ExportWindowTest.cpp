@@ -4,9 +4,11 @@
 #include "OtherUser.h"
 #include "WindowFixture.h"
 
+#include "common/FileHelpers.h"
 #include "config/GlobalVar.h"
 #include "platform/ErrorDispatcher.h"
 #include "punchfiles/ExportWindow.h"
+#include "punchfiles/TerminalStatus.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -234,11 +236,13 @@ private slots:
             {"setup.ini", g.PathIni},
             {"badge.txt", g.PathBadge},
             {"the lock file", g.PathTrsn + ".lock"},
+            {"the status file", StatusFilePath(GetUserDataDir())},
         };
         const std::string lines = Line("20240301", "2");
         window->show();
         for (const Case& c : cases) {
-            for (const std::string& own : {g.PathTrsn, g.PathIni, g.PathBadge, g.PathTrsn + ".lock"})
+            for (const std::string& own :
+                 {g.PathTrsn, g.PathIni, g.PathBadge, g.PathTrsn + ".lock", StatusFilePath(GetUserDataDir())})
                 WriteFileBytes(own, lines + own);
             fs::remove(g.PathTrsn + ".sending");
             if (c.sendingFile) WriteFileBytes(g.PathTrsn + ".sending", "sending\r\n");
