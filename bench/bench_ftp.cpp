@@ -9,6 +9,7 @@
 // (and the minimum of the sending and of `curl -T`), and `ratio`, the
 // median of the sending's CPU over the `curl -T` run beside it. Passive
 // mode and FTPS, wall time included: bench_ftps.
+#include "ChildRun.h"
 #include "LocalFtpServer.h"
 
 #include "common/DateTime.h"
@@ -128,22 +129,11 @@ void BM_SendTrsnByFtp(benchmark::State& state) {
     state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }
 
-// A child process: its CPU, start included.
+// A child process: its CPU, start included; the bench stops when it fails.
 double RunCpuMs(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-    return CpuMs(usage);
+    const ChildRun run = RunChild(std::move(args));
+    if (run.cpuMs < 0) std::abort();
+    return run.cpuMs;
 }
 
 class NoStartup final : public StartupIntegration {
@@ -152,12 +142,6 @@ public:
     void SetSendTasks(bool) override {}
     bool HasAutoRunEntry() override { return false; }
 };
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // HOME and the XDG folders under `home`, for this process and its children.
 void UseHome(const std::string& home) {

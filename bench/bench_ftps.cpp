@@ -11,6 +11,7 @@
 // CPU (user + system) of each, min and median over the rounds, the median
 // and the largest ratio of a round, and how many rounds kept both ratios
 // within 1.5. Each round's figures go to standard error.
+#include "ChildRun.h"
 #include "Hermetic.h"
 #include "LocalFtpServer.h"
 #include "TestCertificates.h"
@@ -83,16 +84,24 @@ std::string Punches() {
     return data;
 }
 
+// The test FTP server of a run, user "clock", over TLS or plain, serving
+// `run`/home with its folder "in".
+std::unique_ptr<LocalFtpServer> StartServer(const std::string& run, bool tls) {
+    const std::string home = MakeFolder(run + "/home");
+    MakeFolder(home + "/in");
+    std::vector<std::string> options;
+    if (tls) options = {"--certfile", Certs().Server()};
+    return std::make_unique<LocalFtpServer>(home, run + "/commands.log", "clock", "secret", options);
+}
+
 void BM_Send1MiB(benchmark::State& state) {
     const bool tls = state.range(0) != 0;
     const bool passive = state.range(1) != 0;
     const std::string run = Root() + (tls ? "/ftps" : "/ftp") + (passive ? "-passive" : "-active");
-    const std::string home = MakeFolder(run + "/home");
-    MakeFolder(home + "/in");
+    const std::string home = run + "/home";
     const TestCertificates& certs = Certs();
-    std::vector<std::string> options;
-    if (tls) options = {"--certfile", certs.Server()};
-    const LocalFtpServer server(home, run + "/commands.log", "clock", "secret", options);
+    const auto served = StartServer(run, tls);
+    const LocalFtpServer& server = *served;
 
     GlobalVar g;
     g.Host = "127.0.0.1";
@@ -122,40 +131,6 @@ void BM_Send1MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
     server.ForgetCommands();
 }
-struct Run {
-    double wallMs;
-    double cpuMs;
-};
-
-// A child process to its end, start included, its output dropped.
-Run RunProgram(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    timespec start{}, end{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {-1, -1};
-    const double cpu =
-        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    return {(end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6, cpu};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 double Min(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 double Max(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
@@ -169,12 +144,10 @@ public:
 void BM_WindowlessVsCurl(benchmark::State& state) {
     const bool tls = state.range(0) != 0;
     const std::string run = Root() + (tls ? "/windowless-ftps" : "/windowless-ftp");
-    const std::string home = MakeFolder(run + "/home");
-    MakeFolder(home + "/in");
+    const std::string home = run + "/home";
     const TestCertificates& certs = Certs();
-    std::vector<std::string> options;
-    if (tls) options = {"--certfile", certs.Server()};
-    const LocalFtpServer server(home, run + "/commands.log", "clock", "secret", options);
+    const auto served = StartServer(run, tls);
+    const LocalFtpServer& server = *served;
 
     // The program's own settings and installation file, for it and the children.
     const std::string user = MakeFolder(run + "/user");
@@ -220,10 +193,10 @@ void BM_WindowlessVsCurl(benchmark::State& state) {
     int within = 0;
     for (auto _ : state) {
         WriteFileBytes(g.PathTrsn, punches);
-        const Run sending = RunProgram({QUORVEL_PROGRAM, "ciao"});
+        const ChildRun sending = RunChild({QUORVEL_PROGRAM, "ciao"});
         fs::remove_all(g.DirTrsn + "/backup");
         const bool sent = sending.wallMs >= 0 && clearServer() == 1 && !HasUndeliveredTrsn(g.PathTrsn);
-        const Run reference = RunProgram(curl);
+        const ChildRun reference = RunChild(curl);
         const bool uploaded = reference.wallMs >= 0 && clearServer() == 1;
         if (!sent || !uploaded) {
             state.SkipWithError(sent ? "curl uploaded nothing" : "the windowless program sent nothing");
