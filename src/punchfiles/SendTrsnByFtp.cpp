@@ -20,8 +20,6 @@
 #include <curl/curl.h>
 #include <linux/sockios.h>
 #include <memory>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -136,23 +134,14 @@ public:
     // kernel opens its window in steps seconds apart behind a server that
     // reads unevenly, so a quiet spell alone is no stall. A reply meanwhile
     // (a server that gave up the transfer) ends the wait: libcurl reads it.
-    // Fewer than two segments, all of them sent, are left to the lingering
-    // close with the last chunk: a receiver acknowledges a lone segment only
-    // after its delayed-acknowledgement timer (40 ms on Linux), which would
-    // otherwise hold up every sending on a fast line.
     bool DrainDataSocket() const {
         int pending = 0;
         if (dataSocket_ == CURL_SOCKET_BAD || ::ioctl(dataSocket_, SIOCOUTQ, &pending) != 0 || pending <= 0)
             return true;
         const int handedOver = pending;
-        int segment = 0;
-        socklen_t length = sizeof segment;
-        if (::getsockopt(dataSocket_, IPPROTO_TCP, TCP_MAXSEG, &segment, &length) != 0) segment = 0;
         const auto start = std::chrono::steady_clock::now();
         LowSpeedRule rule(kLowSpeedLimit, linger_, start);
         while (::ioctl(dataSocket_, SIOCOUTQ, &pending) == 0 && pending > 0) {
-            int unsent = 0;
-            if (pending < 2 * segment && ::ioctl(dataSocket_, SIOCOUTQNSD, &unsent) == 0 && unsent == 0) return true;
             const auto now = std::chrono::steady_clock::now();
             if (rule.Broken(now, handedOver - pending)) return false;
             // A local server takes a megabyte in a few milliseconds: look
