@@ -334,7 +334,10 @@ TEST_F(FtpDelivery, SlowLineDeliversTheWholeFileOnce) {
 // receive window only once a whole segment's room is free): it keeps
 // reading, so it gets the whole file, once.
 TEST_F(FtpDelivery, UnevenServerGetsTheWholeFile) {
-    constexpr int kTimeout = 2;
+    // Timeout 5, where the sending used to break off: with 2 or 3, a loaded
+    // machine (the sanitizer build beside busy processes) stretched the
+    // server's pauses past it.
+    constexpr int kTimeout = 5;
     constexpr int kBytesPerSecond = 32 * 1024;
     const std::string file = ManyPunches(6 * kBytesPerSecond);
     LocalFtpServer uneven(home_, root_ + "/ftp-uneven.log", kUser, kPassword,
