@@ -294,6 +294,24 @@ def about_and_session_end(s, args):
            "the crontab %d still runs after the terminal ended" % child)
 
 
+def ready_for_next_badge(s, field):
+    """Waits until the punch has ended: the keyboard back in the badge field
+    with the kept code selected. Input during a punch is dropped, as for a
+    double click, and a person only comes once the outcome is there."""
+    deadline = time.monotonic() + 30
+    while True:
+        try:
+            focused = field.getState().contains(s.atspi.STATE_FOCUSED)
+            selected = field.queryText().getNSelections() > 0
+        except Exception:
+            focused = selected = False
+        if focused and selected:
+            return
+        if time.monotonic() > deadline:
+            raise ScenarioFailure("the badge field is not ready for the next badge:\n" + s.screen())
+        time.sleep(0.1)
+
+
 def transactions_lines(s, count):
     """Waits until the transactions file holds `count` lines; answers them."""
     deadline = time.monotonic() + 30
@@ -323,10 +341,12 @@ def queue_at_shift_change(s, args):
     s.click(button("ENTRATA"))
     outcome = s.window("Esito Timbratura")
     expect(len(transactions_lines(s, 1)) == 1, "A's punch is not in the file")
+    ready_for_next_badge(s, field)
     # B: the reader straight away, then USCITA where it always is.
     s.reader("5555")
     s.click(button("USCITA"))
     expect(len(transactions_lines(s, 2)) == 2, "B's punch is not in the file")
+    ready_for_next_badge(s, field)
     # C closes the outcome window first.
     s.close_window("Esito Timbratura")
     s.gone(outcome, "the outcome window")
@@ -334,6 +354,7 @@ def queue_at_shift_change(s, args):
     s.click(button("ENTRATA"))
     outcome = s.window("Esito Timbratura")
     expect(len(transactions_lines(s, 3)) == 3, "C's punch is not in the file")
+    ready_for_next_badge(s, field)
     # D clicks on the outcome window before the reader.
     s.click(s.find(s.atspi.ROLE_LABEL, "Timbratura Corretta", within=outcome))
     s.reader("8123")
