@@ -121,7 +121,13 @@ QSize FittedScroll::sizeHint() const {
     const QWidget* content = widget();
     if (!content) return QScrollArea::sizeHint();
     const int frame = 2 * frameWidth();
-    QSize hint = content->sizeHint().expandedTo(content->minimumSizeHint()) + QSize(frame, frame);
+    // As a layout would size the content: its hint within its own limits
+    // (the badge grid has a fixed size, its hint is a scroll view's default).
+    const QSize wanted = content->sizeHint()
+                             .expandedTo(content->minimumSizeHint())
+                             .expandedTo(content->minimumSize())
+                             .boundedTo(content->maximumSize());
+    QSize hint = wanted + QSize(frame, frame);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     if (hint.height() > maximumHeight()) hint.rwidth() += bar;
     if (hint.width() > maximumWidth()) hint.rheight() += bar;
