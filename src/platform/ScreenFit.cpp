@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QLayout>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
 #include <QWidget>
 #include <QWindow>

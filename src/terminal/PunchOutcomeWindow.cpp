@@ -63,8 +63,7 @@ void PunchOutcomeWindow::BuildWindow() {
     yes_ = MakePanel("Yes", "imgYes", QColor(0, 170, 0), QChar('v'));
     no_ = MakePanel("No", "imgNo", QColor(220, 0, 0), QChar('x'));
     wrn_ = MakePanel("Wrn", "Image1", QColor(255, 140, 0), QChar('!'));
-    PlaceWindow(this);
-    FitToVisiblePanel();
+    FitToVisiblePanel();  // placed beside the main window as it shows (ShowBeside)
 }
 
 PunchOutcomeWindow::Panel PunchOutcomeWindow::MakePanel(const QString& suffix, const QString& imageName,
