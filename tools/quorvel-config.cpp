@@ -24,6 +24,7 @@
 #include "config/Installation.h"
 #include "config/ScrambledIni.h"
 #include "config/SettingsCheck.h"
+#include "config/SettingsKeys.h"
 #include "platform/CoreDumps.h"
 #include "platform/SecretInput.h"
 #include "platform/SystemLog.h"
@@ -86,19 +87,21 @@ std::string ToFileText(const std::string& utf8, const char* what) {
 
 // A name that would not read back as the same entry, or would break the file.
 void CheckName(const std::string& name, const char* what, const char* forbidden) {
-    const bool blankEdge = !name.empty() && (name.front() == ' ' || name.front() == '\t' ||
-                                             name.back() == ' ' || name.back() == '\t');
-    if (name.empty() || blankEdge || name.find_first_of(forbidden) != std::string::npos ||
-        name.front() == ';' || name.front() == '#' || name.front() == '[') {
+    const bool blankEdge =
+        !name.empty() && (name.front() == ' ' || name.front() == '\t' || name.back() == ' ' || name.back() == '\t');
+    if (name.empty() || blankEdge || name.find_first_of(forbidden) != std::string::npos || name.front() == ';' ||
+        name.front() == '#' || name.front() == '[') {
         throw Failure(std::string("invalid ") + what + " name");
     }
 }
 
-// The FTP password is not printed by list (it ends up in logs and on
-// screens); get prints it when asked for by name.
-bool IsSecret(const std::string& section, const std::string& key) {
-    return SameText(section, "FTP") && SameText(key, "Password");
+// A secret key of the table (the FTP password) is not printed by list (it
+// ends up in logs and on screens); get prints it when asked for by name.
+const SettingKey* SecretKey(const std::string& section, const std::string& key) {
+    const SettingKey* row = FindSettingKey(section, key);
+    return row && row->Has(kSecret) ? row : nullptr;
 }
+bool IsSecret(const std::string& section, const std::string& key) { return SecretKey(section, key) != nullptr; }
 
 std::string Masked(const std::string& value) { return value.empty() ? value : "********"; }
 
@@ -196,8 +199,14 @@ int Run(const std::vector<std::string>& args) {
     CheckName(section, "section", "]\r\n");
     CheckName(key, "key", "=\r\n");
     std::string typed = rest[2];
-    if (IsSecret(section, key) && typed != kFromStdin)
-        throw WrongArguments{"the FTP password is read from standard input: set FTP Password -"};
+    // A secret on the command line would stay in the shell's history and
+    // show in the process list.
+    if (const SettingKey* secret = SecretKey(section, key); secret && typed != kFromStdin) {
+        std::string name = secret->key;
+        for (char& c : name) c = AsciiLower(c);
+        throw WrongArguments{"the " + std::string(secret->section) + " " + name + " is read from standard input: set " +
+                             secret->section + " " + secret->key + " -"};
+    }
     const char* prompt = IsSecret(section, key) ? "Password: " : "Value: ";
     if (typed == kFromStdin) ReadValue(prompt, typed);
     const std::string value = ToFileText(typed, "the value");

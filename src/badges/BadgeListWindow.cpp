@@ -263,7 +263,7 @@ QWidget* BadgeListWindow::BuildPanel() {
     field(0, "Label1", "BADGE", "edtDipCod", Label1, edtDipCod);
     field(1, "Label2", "COGNOME", "edtDipLastN", Label2, edtDipLastN);
     field(2, "Label3", "NOME", "edtDipFirstN", Label3, edtDipFirstN);
-    // edtDipCodKeyPress: digits only, typed or pasted; Backspace works as usual.
+    // Digits only, typed or pasted; Backspace works as usual.
     edtDipCod->setMaxLength(11);
     edtDipCod->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtDipCod));
 

@@ -62,23 +62,23 @@ public:
     const BadgeGrid& Grid() const;
 
     QTableView* strGrid;
-    QGroupBox* GroupBox1;
-    QLabel* Label1;
+    QGroupBox* GroupBox1;  // "DATI DEL DIPENDENTE": the chosen employee's fields
+    QLabel* Label1;        // "BADGE"
     QLineEdit* edtDipCod;
-    QLabel* Label2;
+    QLabel* Label2;  // "COGNOME"
     QLineEdit* edtDipLastN;
-    QLabel* Label3;
+    QLabel* Label3;  // "NOME"
     QLineEdit* edtDipFirstN;
     QPushButton* btnInsertDip;
     QPushButton* btnModifyDip;
     QPushButton* btnDeleteDip;
 
     // MainMenu1
-    QMenu* Dipendenti1;
-    QAction* Nuovo1;
-    QMenu* Opzioni1;
-    QAction* Importadafile1;
-    QAction* Cancellalalista1;
+    QMenu* Dipendenti1;         // "Badge"
+    QAction* Nuovo1;            // "Nuovo": empty fields for a new badge
+    QMenu* Opzioni1;            // "Opzioni"
+    QAction* Importadafile1;    // "Importa da file"
+    QAction* Cancellalalista1;  // "Cancella la lista"
 
 protected:
     void BuildWindow() override;
@@ -98,9 +98,8 @@ private:
     void btnModifyDipClick();
     void btnDeleteDipClick();
     void Nuovo1Click();
-    void btnImportClick();  // Importadafile1Click
+    void btnImportClick();  // the menu's "Importa da file"
     void Cancellalalista1Click();
-    // edtDipCodKeyPress is a validator that lets only digits in.
 
     // Runs a change of the grid that saves it; true when it was saved.
     // Otherwise shows why: the unusable file, the code already listed, or the
@@ -122,7 +121,7 @@ private:
 
     BadgeListWindowServices services_;
     BadgeGridModel* model_;
-    bool selecting_ = false;  // the window itself is moving the current row
+    bool selecting_ = false;   // the window itself is moving the current row
     bool gridEnabled_ = true;  // what LoadAtStart found, for a grid built later
     bool startLoadPending_ = true;
 };

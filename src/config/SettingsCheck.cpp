@@ -3,34 +3,9 @@
 #include "common/TextHelpers.h"
 #include "config/StrToInt.h"
 
-#include <array>
 #include <stdexcept>
 
 namespace {
-
-struct KnownKey {
-    const char* section;
-    const char* key;
-    SettingKind kind;
-};
-
-// Integer and boolean keys; every other key is a text.
-constexpr std::array<KnownKey, 14> kTypedKeys{{
-    {"Generale", "PrimoAvvio", SettingKind::Boolean},
-    {"Generale", "OrigineTime", SettingKind::Integer},
-    {"Generale", "Modalita", SettingKind::Integer},
-    {"Generale", "ConnessioneOnline", SettingKind::Integer},
-    {"Generale", "init_test", SettingKind::Boolean},
-    {"Generale", "AutoRun", SettingKind::Boolean},
-    {"Timbrature", "ScartoEntrata", SettingKind::Integer},
-    {"Timbrature", "ScartoUscita", SettingKind::Integer},
-    {"Timbrature", "CheckBadge", SettingKind::Boolean},
-    {"FTP", "ExportFTP", SettingKind::Boolean},
-    {"FTP", "Port", SettingKind::Integer},
-    {"FTP", "Timeout", SettingKind::Integer},
-    {"FTP", "PassiveMode", SettingKind::Boolean},
-    {"Task", "SendTrsn", SettingKind::Boolean},
-}};
 
 std::string NotABoolean(std::string_view text) { return "'" + std::string(text) + "' is not a valid boolean value"; }
 
@@ -65,15 +40,15 @@ std::optional<std::string> CheckSettingBoolean(std::string_view value) {
     return NotABoolean(value);
 }
 
-SettingKind KindOfSetting(std::string_view section, std::string_view key) {
-    for (const KnownKey& known : kTypedKeys)
-        if (SameText(section, known.section) && SameText(key, known.key)) return known.kind;
-    return SettingKind::Text;
+SettingKind KindOfSetting(std::string_view section, std::string_view key, std::span<const SettingKey> keys) {
+    const SettingKey* row = FindSettingKey(section, key, keys);
+    return row ? row->Kind() : SettingKind::Text;
 }
 
-std::optional<std::string> CheckSetting(std::string_view section, std::string_view key, std::string_view value) {
+std::optional<std::string> CheckSetting(std::string_view section, std::string_view key, std::string_view value,
+                                        std::span<const SettingKey> keys) {
     if (auto problem = CheckSettingText(key, value)) return problem;
-    switch (KindOfSetting(section, key)) {
+    switch (KindOfSetting(section, key, keys)) {
         case SettingKind::Integer: return CheckSettingInteger(value);
         case SettingKind::Boolean: return CheckSettingBoolean(value);
         case SettingKind::Text: break;

@@ -4,6 +4,7 @@
 // problem, or nothing when the value can be written and read back as it is.
 // Values are Windows-1252 bytes.
 #include "config/IniFile.h"
+#include "config/SettingsKeys.h"
 
 #include <cstddef>
 #include <optional>
@@ -37,11 +38,12 @@ std::optional<std::string> CheckSettingInteger(std::string_view value);
 //   '<value>' is not a valid boolean value
 std::optional<std::string> CheckSettingBoolean(std::string_view value);
 
-enum class SettingKind { Text, Integer, Boolean };
-
-// The kind of a key of setup.ini (names compared without letter case); keys
-// the program does not know are texts.
-SettingKind KindOfSetting(std::string_view section, std::string_view key);
+// The kind of a key of setup.ini as the keys' table gives it (names compared
+// without letter case, read or written spelling); keys the program does not
+// know are texts.
+SettingKind KindOfSetting(std::string_view section, std::string_view key,
+                          std::span<const SettingKey> keys = SettingsKeys());
 
 // CheckSettingText, then the check of the key's kind.
-std::optional<std::string> CheckSetting(std::string_view section, std::string_view key, std::string_view value);
+std::optional<std::string> CheckSetting(std::string_view section, std::string_view key, std::string_view value,
+                                        std::span<const SettingKey> keys = SettingsKeys());

@@ -50,22 +50,22 @@ public:
 
     // Page 1
     QGroupBox* gb1;
-    QTextEdit* RichEdit1;
+    QTextEdit* RichEdit1;   // the welcome text
     QPushButton* btnPrev1;  // ESCI
-    QPushButton* btnNext1;
+    QPushButton* btnNext1;  // "Avanti" (every btnNextN; btnPrevN "Indietro")
     // Page 2
     QGroupBox* gb2;
-    QLabel* Label1;
+    QLabel* Label1;  // caption of the serial
     QLineEdit* edtSeriale;
     QPushButton* btnPrev2;
     QPushButton* btnNext2;
     // Page 3
     QGroupBox* gb3;
-    QLabel* Label2;
+    QLabel* Label2;  // caption of the mode
     QComboBox* cmbModalita;
-    QLabel* Label3;
+    QLabel* Label3;  // caption of the archive
     QLineEdit* edtDatabase;
-    QLabel* Label4;
+    QLabel* Label4;  // caption of the FTP folder
     QLineEdit* edtFTPDir;
     QPushButton* btnPrev3;
     QPushButton* btnNext3;
@@ -77,7 +77,7 @@ public:
     QPushButton* btnNext4;
     // Page 5
     QGroupBox* gb5;
-    QTextEdit* RichEdit2;
+    QTextEdit* RichEdit2;  // the closing text
     QPushButton* btnPrev5;
     QPushButton* btnFine;
 
@@ -118,7 +118,6 @@ private:
     void btnPrev1Click();
     void Button5Click();
     void btnFineClick();
-    // cmbModalitaChange changes nothing else on the page.
 
     FirstRunWizardServices services_;
     QWidget* badges_ = nullptr;

@@ -6,13 +6,11 @@
 #include "config/StrToInt.h"
 
 #include <filesystem>
-#include <vector>
 
 namespace {
 
-// One key as SALVA writes it. Booleans and list indexes are given as the
-// texts WriteBool and WriteInteger write ("1"/"0", decimal); an offset is
-// given as typed and written converted to an integer.
+// One key as SALVA writes it; an integer given as typed and written
+// converted when asInteger.
 struct Entry {
     const char* section;
     const char* key;
@@ -20,54 +18,68 @@ struct Entry {
     bool asInteger = false;
 };
 
-std::string Flag(bool value) { return value ? "1" : "0"; }
-
-// The 28 keys in the order SALVA writes them; "init_test" is read back
-// after the first five.
-std::vector<Entry> Entries(const SettingsForm& f) {
-    return {
-        {"Generale", "Seriale", f.Seriale},
-        {"Generale", "OrigineTime", std::to_string(f.OrigineTime)},
-        {"Generale", "OrigineTimeServer", f.OrigineTimeServer},
-        {"Generale", "Modalita", std::to_string(f.Modalita)},
-        {"Generale", "ConnessioneOnline", std::to_string(f.ConnessioneOnline)},
-        {"Generale", "AutoRun", Flag(f.AutoRun)},
-        {"Timbrature", "Record", f.Record},
-        {"Timbrature", "ScartoEntrata", f.ScartoEntrata, true},
-        {"Timbrature", "ScartoUscita", f.ScartoUscita, true},
-        {"Timbrature", "Checkbadge", Flag(f.CheckBadge)},
-        {"FILE", "DirIni", f.DirIni},
-        {"FILE", "DirTrsn", f.DirTrsn},
-        {"FILE", "DirBadge", f.DirBadge},
-        {"FILE", "PathIni", SettingsFormTarget(f)},
-        {"FILE", "PathTrsn", f.DirTrsn + "/transactions.txt"},
-        {"FILE", "PathBadge", f.DirBadge + "/badge.txt"},
-        {"HTTP", "Master", f.Master},
-        {"HTTP", "OnlneMessage", f.OnlineMessage},
-        {"HTTP", "Database", f.Database},
-        {"FTP", "ExportFTP", Flag(f.ExportFTP)},
-        {"FTP", "Host", f.Host},
-        {"FTP", "Port", f.Port},
-        {"FTP", "Username", f.Username},
-        {"FTP", "Password", f.Password},
-        {"FTP", "Timeout", f.Timeout},
-        {"FTP", "PassiveMode", f.PassiveMode ? "-1" : "0"},
-        {"FTP", "Dir", f.Dir},
-        {"Task", "SendTrsn", Flag(f.SendTrsn)},
-    };
+// The FTP port and time-out are written as typed, even empty (read back
+// then as their defaults); the other integers are converted, so an offset
+// typed "007" is stored "7".
+bool WrittenAsTyped(const SettingKey& key) {
+    return key.field == SettingField(&GlobalVar::Port) || key.field == SettingField(&GlobalVar::Timeout);
 }
-constexpr std::size_t kInitTestAfter = 5;
+
+// The window has always stored a ticked passive mode as "-1"; it reads back
+// as true like "1".
+std::string StoredText(const SettingKey& key, const std::string& value) {
+    if (key.field == SettingField(&GlobalVar::PassiveMode)) return value == "1" ? "-1" : "0";
+    return value;
+}
+
+// The files' paths have no control: SALVA builds them from the folders and
+// writes them after the last folder.
+struct BuiltPath {
+    SettingField path;
+    SettingField folder;
+    const char* file;
+};
+const BuiltPath kBuiltPaths[] = {
+    {&GlobalVar::PathIni, &GlobalVar::DirIni, "/setup.ini"},
+    {&GlobalVar::PathTrsn, &GlobalVar::DirTrsn, "/transactions.txt"},
+    {&GlobalVar::PathBadge, &GlobalVar::DirBadge, "/badge.txt"},
+};
+
+std::vector<Entry> Entries(const SettingsForm& form) {
+    std::vector<Entry> entries;
+    for (const SettingKey& key : form.Keys()) {
+        if (!key.Has(kInSettingsWindow) || key.Has(kNeverWritten)) continue;
+        const bool asInteger = key.Kind() == SettingKind::Integer && !WrittenAsTyped(key);
+        entries.push_back({key.section, key.WrittenKey(), StoredText(key, form[key.field]), asInteger});
+        if (key.field != SettingField(&GlobalVar::DirBadge)) continue;  // the last folder
+        for (const BuiltPath& built : kBuiltPaths) {
+            const SettingKey& path = SettingKeyOf(built.path, form.Keys());
+            entries.push_back({path.section, path.WrittenKey(), form[built.folder] + built.file});
+        }
+    }
+    return entries;
+}
 
 std::string ReadInitTest(const ScrambledIni& ini) { return ini.ReadString("Generale", "init_test", "false"); }
 
 }  // namespace
 
-std::string SettingsFormTarget(const SettingsForm& form) { return SetupIniIn(form.DirIni); }
+SettingsForm::SettingsForm(std::span<const SettingKey> keys) : keys_(keys), values_(keys.size()) {}
+
+std::string& SettingsForm::operator[](SettingField field) {
+    return values_[&SettingKeyOf(field, keys_) - keys_.data()];
+}
+
+const std::string& SettingsForm::operator[](SettingField field) const {
+    return values_[&SettingKeyOf(field, keys_) - keys_.data()];
+}
+
+std::string SettingsFormTarget(const SettingsForm& form) { return SetupIniIn(form[&GlobalVar::DirIni]); }
 
 std::optional<std::string> CheckSettingsForm(const SettingsForm& form) {
     const std::string target = SettingsFormTarget(form);
     std::error_code error;
-    if (!std::filesystem::is_directory(form.DirIni, error)) return "Unable to write to " + target;
+    if (!std::filesystem::is_directory(form[&GlobalVar::DirIni], error)) return "Unable to write to " + target;
 
     for (const Entry& e : Entries(form)) {
         if (auto problem = CheckSettingText(e.key, e.text)) return problem;
@@ -83,12 +95,10 @@ std::optional<std::string> CheckSettingsForm(const SettingsForm& form) {
 }
 
 bool WriteSettingsForm(const SettingsForm& form) {
-    const std::vector<Entry> entries = Entries(form);
-    bool initTest = false;
     SettingsFile ini(SettingsFormTarget(form));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i == kInitTestAfter) initTest = StrToBool(ReadInitTest(ini));
-        const Entry& e = entries[i];
+    // Read before the writes, none of which touches it.
+    const bool initTest = StrToBool(ReadInitTest(ini));
+    for (const Entry& e : Entries(form)) {
         if (e.asInteger) ini.WriteInteger(e.section, e.key, StrToInt(e.text));
         else ini.WriteString(e.section, e.key, e.text);
     }

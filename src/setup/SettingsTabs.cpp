@@ -1,9 +1,11 @@
-// The settings window's tabs: for each, the controls (Build), their filling
-// from GlobalVar (Load) and what SALVA takes from them (Save).
+// The settings window's tabs: for each, the controls (Build); the controls
+// bound to settings are filled, read and restored through the keys' table.
 #include "setup/SettingsTabs.h"
 
 #include "common/QtText.h"
 #include "config/GlobalVar.h"
+#include "config/SettingsCheck.h"
+#include "config/StrToInt.h"
 #include "platform/WindowHelpers.h"
 #include "setup/SettingsForm.h"
 
@@ -19,6 +21,8 @@
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace {
 
@@ -76,7 +80,6 @@ QComboBox* List(QWidget* parent, const char* name, const QStringList& items) {
     return list;
 }
 
-
 // The item whose text the list shows, -1 when there is none.
 int ItemIndex(const QComboBox* list) {
     return list->findText(list->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -98,8 +101,21 @@ QPushButton* SmallButton(QWidget* parent, const char* name, const QString& text)
     return button;
 }
 
-std::string Text(const QLineEdit* edit) { return ToCp1252(edit->text()); }
-QString Text(const std::string& value) { return FromCp1252(value); }
+// A setting's value into its control, and back, as SettingsForm holds it:
+// a field's text, a box "1" or "0" (filled from any boolean text), a list's
+// item index ("-1" for none; an index outside the list selects nothing).
+void Put(QWidget* control, const std::string& value) {
+    if (auto* box = qobject_cast<QCheckBox*>(control)) box->setChecked(StrToBool(value));
+    else if (auto* list = qobject_cast<QComboBox*>(control)) SelectItem(list, StrToInt(value));
+    else if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(FromCp1252(value));
+}
+
+std::string Take(const QWidget* control) {
+    if (auto* box = qobject_cast<const QCheckBox*>(control)) return box->isChecked() ? "1" : "0";
+    if (auto* list = qobject_cast<const QComboBox*>(control)) return std::to_string(ItemIndex(list));
+    if (auto* edit = qobject_cast<const QLineEdit*>(control)) return ToCp1252(edit->text());
+    throw std::logic_error("a setting's control that is no box, list or field");
+}
 
 }  // namespace
 
@@ -110,7 +126,7 @@ QWidget* SettingsTabs::BuildGenerale() {
     gbAzienda = Group(tabGenerale, "gbAzienda", QStringLiteral("PC"));
     auto* pc = new QGridLayout(gbAzienda);
     Label1 = Label(gbAzienda, "Label1", QStringLiteral("Seriale (id)"));
-    edtAzCod = Edit(gbAzienda, "edtAzCod");
+    edtAzCod = Bind(Edit(gbAzienda, "edtAzCod"), &GlobalVar::Seriale);
     DigitsOnly(edtAzCod, 6);
     pc->addWidget(Label1, 0, 0);
     pc->addWidget(edtAzCod, 1, 0);
@@ -118,19 +134,23 @@ QWidget* SettingsTabs::BuildGenerale() {
     GroupBox1 = Group(tabGenerale, "GroupBox1", QStringLiteral("DATA E ORA"));
     auto* time = new QGridLayout(GroupBox1);
     Label14 = Label(GroupBox1, "Label14", QStringLiteral("Origine Data/Ora"));
-    cmbGetTime = List(GroupBox1, "cmbGetTime", {QStringLiteral("PC"), QStringLiteral("SERVER")});
+    cmbGetTime =
+        Bind(List(GroupBox1, "cmbGetTime", {QStringLiteral("PC"), QStringLiteral("SERVER")}), &GlobalVar::OrigineTime);
     Label5 = Label(GroupBox1, "Label5",
                    QStringLiteral("Server (necessaria HTTP response con formato 'dd/mm/yyyy hh.mm.ss')"));
-    edtDateTimeHost = Edit(GroupBox1, "edtDateTimeHost");
-    BitBtn1 = SmallButton(GroupBox1, "BitBtn1", QStringLiteral("!"));
+    edtDateTimeHost = Bind(Edit(GroupBox1, "edtDateTimeHost"), &GlobalVar::OrigineTimeServer);
+    BitBtn1 = SmallButton(GroupBox1, "BitBtn1", QStringLiteral("!"));  // asks the time server now
     time->addWidget(Label14, 0, 0, 1, 2);
     time->addWidget(cmbGetTime, 1, 0, 1, 2);
     time->addWidget(Label5, 2, 0, 1, 2);
     time->addWidget(edtDateTimeHost, 3, 0);
     time->addWidget(BitBtn1, 3, 1);
 
-    chkAutorun = Check(tabGenerale, "chkAutorun", QStringLiteral("Esegui il programma all'avvio del PC"));
-    chk_inittest = Check(tabGenerale, "chk_inittest", QStringLiteral("Mantieni aggiornato lo stato della connessione"));
+    chkAutorun = Bind(Check(tabGenerale, "chkAutorun", QStringLiteral("Esegui il programma all'avvio del PC")),
+                      &GlobalVar::AutoRun);
+    chk_inittest =
+        Bind(Check(tabGenerale, "chk_inittest", QStringLiteral("Mantieni aggiornato lo stato della connessione")),
+             &GlobalVar::InitTest);
     btnEnabledWizard = Named(new QPushButton(QStringLiteral("Abilita la Modalità \" PRIMO AVVIO \""), tabGenerale),
                              "btnEnabledWizard");
 
@@ -148,11 +168,11 @@ QWidget* SettingsTabs::BuildFile(QStyle* style) {
     auto* column = new QVBoxLayout(tabFile);
     // One group per folder: caption, folder, open and default buttons.
     auto folderGroup = [&](const char* groupName, const QString& title, const char* labelName, const QString& caption,
-                           const char* editName, const char* openName, const char* defaultName, QLineEdit*& edit,
-                           QPushButton*& open, QPushButton*& byDefault) {
+                           const char* editName, SettingField field, const char* openName, const char* defaultName,
+                           QLineEdit*& edit, QPushButton*& open, QPushButton*& byDefault) {
         QGroupBox* box = Group(tabFile, groupName, title);
         auto* grid = new QGridLayout(box);
-        edit = Edit(box, editName);
+        edit = Bind(Edit(box, editName), field);
         open = Named(new QPushButton(box), openName);
         open->setIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
         byDefault = Named(new QPushButton(QStringLiteral("Imposta Predefinita"), box), defaultName);
@@ -164,14 +184,14 @@ QWidget* SettingsTabs::BuildFile(QStyle* style) {
         return box;
     };
     GroupBox5 = folderGroup("GroupBox5", QStringLiteral("IMPOSTAZIONI DEL PROGRAMMA"), "lblDirIni",
-                            QStringLiteral("Cartella del file 'setup.ini'"), "edtDirIni", "BitBtn3", "BitBtn4",
-                            edtDirIni, BitBtn3, BitBtn4);
+                            QStringLiteral("Cartella del file 'setup.ini'"), "edtDirIni", &GlobalVar::DirIni, "BitBtn3",
+                            "BitBtn4", edtDirIni, BitBtn3, BitBtn4);
     GroupBox7 = folderGroup("GroupBox7", QStringLiteral("SALVATAGGIO TIMBRATURE (SEMIONLINE / OFFLINE)"), "lblDirTrsn",
-                            QStringLiteral("Cartella del file 'transactions.txt'"), "edtDirTrsn", "BitBtn2", "BitBtn5",
-                            edtDirTrsn, BitBtn2, BitBtn5);
+                            QStringLiteral("Cartella del file 'transactions.txt'"), "edtDirTrsn", &GlobalVar::DirTrsn,
+                            "BitBtn2", "BitBtn5", edtDirTrsn, BitBtn2, BitBtn5);
     GroupBox8 = folderGroup("GroupBox8", QStringLiteral("ELENCO BADGE"), "lblDirBadge",
-                            QStringLiteral("Cartella del file 'badge.txt'"), "edtDirBadge", "BitBtn6", "BitBtn7",
-                            edtDirBadge, BitBtn6, BitBtn7);
+                            QStringLiteral("Cartella del file 'badge.txt'"), "edtDirBadge", &GlobalVar::DirBadge,
+                            "BitBtn6", "BitBtn7", edtDirBadge, BitBtn6, BitBtn7);
     column->addStretch();
 
     return tabFile;
@@ -184,10 +204,11 @@ QWidget* SettingsTabs::BuildTimbro() {
     GroupBox4 = Group(tabTimbro, "GroupBox4", QStringLiteral("REGISTRAZIONE TIMBRATURE"));
     auto* mode = new QGridLayout(GroupBox4);
     Label15 = Label(GroupBox4, "Label15", QStringLiteral("Modalità"));
-    cmbModalita = List(GroupBox4, "cmbModalita",
-                       {QStringLiteral("Online"), QStringLiteral("Semi Online"), QStringLiteral("Offline")});
+    cmbModalita = Bind(List(GroupBox4, "cmbModalita",
+                            {QStringLiteral("Online"), QStringLiteral("Semi Online"), QStringLiteral("Offline")}),
+                       &GlobalVar::Modalita);
     lblConnessione = Label(GroupBox4, "lblConnessione", QStringLiteral("Connessione Online"));
-    cmbConnessione = List(GroupBox4, "cmbConnessione", {QStringLiteral("HTTP")});
+    cmbConnessione = Bind(List(GroupBox4, "cmbConnessione", {QStringLiteral("HTTP")}), &GlobalVar::ConnessioneOnline);
     mode->addWidget(Label15, 0, 0);
     mode->addWidget(cmbModalita, 1, 0);
     mode->addWidget(lblConnessione, 0, 1);
@@ -195,22 +216,27 @@ QWidget* SettingsTabs::BuildTimbro() {
 
     GroupBox6 = Group(tabTimbro, "GroupBox6", QStringLiteral("AGGIUSTA ORARIO DI TIMBRATURA"));
     auto* offsets = new QGridLayout(GroupBox6);
-    edtScartoE = LabelledEdit(GroupBox6, offsets, 0, "edtScartoE",
-                              QStringLiteral("Scarto in ENTRATA (differenza in secondi con l'orario effettivo)"));
-    edtScartoU = LabelledEdit(GroupBox6, offsets, 2, "edtScartoU",
-                              QStringLiteral("Scarto in USCITA (differenza in secondi con l'orario effettivo)"));
+    edtScartoE = Bind(LabelledEdit(GroupBox6, offsets, 0, "edtScartoE",
+                                   QStringLiteral("Scarto in ENTRATA (differenza in secondi con l'orario effettivo)")),
+                      &GlobalVar::ScartoEntrata);
+    edtScartoU = Bind(LabelledEdit(GroupBox6, offsets, 2, "edtScartoU",
+                                   QStringLiteral("Scarto in USCITA (differenza in secondi con l'orario effettivo)")),
+                      &GlobalVar::ScartoUscita);
 
     GroupBox9 = Group(tabTimbro, "GroupBox9", QStringLiteral("BADGE"));
     auto* badge = new QVBoxLayout(GroupBox9);
-    chkCheckBadge = Check(GroupBox9, "chkCheckBadge", QStringLiteral("Esegui controllo di validità del badge immesso"));
+    chkCheckBadge =
+        Bind(Check(GroupBox9, "chkCheckBadge", QStringLiteral("Esegui controllo di validità del badge immesso")),
+             &GlobalVar::CheckBadge);
     chkCheckBadge->setToolTip(
         QStringLiteral("Se non spuntato, sarà possibile timbrare con qualsiasi numero di badge venga immesso"));
     badge->addWidget(chkCheckBadge);
 
     GroupBox3 = Group(tabTimbro, "GroupBox3", QStringLiteral("RECORD"));
     auto* record = new QGridLayout(GroupBox3);
-    edtRecord = LabelledEdit(GroupBox3, record, 0, "edtRecord",
-                             QStringLiteral("Tracciato (standard = aaaammgg,hhiiss,v,c,b,00,0,1,mac)"));
+    edtRecord = Bind(LabelledEdit(GroupBox3, record, 0, "edtRecord",
+                                  QStringLiteral("Tracciato (standard = aaaammgg,hhiiss,v,c,b,00,0,1,mac)")),
+                     &GlobalVar::Record);
     GroupBox3->hide();
 
     for (QWidget* box : {GroupBox4, GroupBox6, GroupBox9, GroupBox3}) column->addWidget(box);
@@ -224,18 +250,19 @@ QWidget* SettingsTabs::BuildHttp() {
     GroupBox2 = Group(tabHttp, "GroupBox2", QStringLiteral("SERVER"));
     auto* grid = new QGridLayout(GroupBox2);
     Label11 = Label(GroupBox2, "Label11", QStringLiteral("Master"));
-    edtHttpMaster = Edit(GroupBox2, "edtHttpMaster");
+    edtHttpMaster = Bind(Edit(GroupBox2, "edtHttpMaster"), &GlobalVar::Master);
     Label12 = Label(GroupBox2, "Label12", QStringLiteral("Online Message"));
-    Label16 = Label(GroupBox2, "Label16", QStringLiteral("../"));
-    edtHttpOnline = Edit(GroupBox2, "edtHttpOnline");
-    Button8 = SmallButton(GroupBox2, "Button8", QStringLiteral("!"));
+    Label16 = Label(GroupBox2, "Label16", QStringLiteral("../"));  // before the template: it follows Master
+    edtHttpOnline = Bind(Edit(GroupBox2, "edtHttpOnline"), &GlobalVar::OnlineMessage);
+    Button8 = SmallButton(GroupBox2, "Button8", QStringLiteral("!"));  // puts the standard template back
     grid->addWidget(Label11, 0, 0, 1, 3);
     grid->addWidget(edtHttpMaster, 1, 0, 1, 3);
     grid->addWidget(Label12, 2, 0, 1, 3);
     grid->addWidget(Label16, 3, 0);
     grid->addWidget(edtHttpOnline, 3, 1);
     grid->addWidget(Button8, 3, 2);
-    edtDatabase = LabelledEdit(GroupBox2, grid, 4, "edtDatabase", QStringLiteral("Database"));
+    edtDatabase =
+        Bind(LabelledEdit(GroupBox2, grid, 4, "edtDatabase", QStringLiteral("Database")), &GlobalVar::Database);
     Label13 = Label(GroupBox2, "Label13", QStringLiteral("Descrizione variabili GET"));
     Memo1 = Named(new QPlainTextEdit(GroupBox2), "Memo1");
     Memo1->setReadOnly(true);
@@ -254,8 +281,9 @@ QWidget* SettingsTabs::BuildHttp() {
 QWidget* SettingsTabs::BuildFTP() {
     tabFTP = Named(new QWidget, "tabFTP");
     auto* column = new QVBoxLayout(tabFTP);
-    chkExportFTP =
-        Check(tabFTP, "chkExportFTP", QStringLiteral("Attiva il servizio di invio automatico delle timbrature in FTP"));
+    chkExportFTP = Bind(
+        Check(tabFTP, "chkExportFTP", QStringLiteral("Attiva il servizio di invio automatico delle timbrature in FTP")),
+        &GlobalVar::ExportFTP);
     CONNESSIONE = Group(tabFTP, "CONNESSIONE", QStringLiteral("SERVER"));
     auto* grid = new QGridLayout(CONNESSIONE);
     int row = 0;
@@ -264,16 +292,16 @@ QWidget* SettingsTabs::BuildFTP() {
         grid->addWidget(label, row, 0);
         grid->addWidget(control, row++, 1);
     };
-    edtConHost = Edit(CONNESSIONE, "edtConHost");
-    edtConPort = Edit(CONNESSIONE, "edtConPort");
+    edtConHost = Bind(Edit(CONNESSIONE, "edtConHost"), &GlobalVar::Host);
+    edtConPort = Bind(Edit(CONNESSIONE, "edtConPort"), &GlobalVar::Port);
     DigitsOnly(edtConPort, 7);
-    edtConUsername = Edit(CONNESSIONE, "edtConUsername");
-    edtConPassword = Edit(CONNESSIONE, "edtConPassword");
+    edtConUsername = Bind(Edit(CONNESSIONE, "edtConUsername"), &GlobalVar::Username);
+    edtConPassword = Bind(Edit(CONNESSIONE, "edtConPassword"), &GlobalVar::Password);
     MaskWithAcuteAccent(edtConPassword);
-    edtConTimeout = Edit(CONNESSIONE, "edtConTimeout");
+    edtConTimeout = Bind(Edit(CONNESSIONE, "edtConTimeout"), &GlobalVar::Timeout);
     DigitsOnly(edtConTimeout);
-    chk_passivemode = Named(new QCheckBox(CONNESSIONE), "chk_passivemode");
-    edtFile = Edit(CONNESSIONE, "edtFile");
+    chk_passivemode = Bind(Named(new QCheckBox(CONNESSIONE), "chk_passivemode"), &GlobalVar::PassiveMode);
+    edtFile = Bind(Edit(CONNESSIONE, "edtFile"), &GlobalVar::Dir);
     field(Label2, "Label2", QStringLiteral("Host"), edtConHost);
     field(Label7, "Label7", QStringLiteral("Porta"), edtConPort);
     field(Label3, "Label3", QStringLiteral("Username"), edtConUsername);
@@ -296,8 +324,9 @@ QWidget* SettingsTabs::BuildTask() {
     auto* column = new QVBoxLayout(tabTask);
     GroupBox10 = Group(tabTask, "GroupBox10", QStringLiteral("INVIO TIMBRATURE - FTP"));
     auto* lines = new QVBoxLayout(GroupBox10);
-    chkTaskSendTrsn = Check(GroupBox10, "chkTaskSendTrsn",
-                            QStringLiteral("Attiva il servizio di invio automatico delle timbrature in FTP"));
+    chkTaskSendTrsn = Bind(Check(GroupBox10, "chkTaskSendTrsn",
+                                 QStringLiteral("Attiva il servizio di invio automatico delle timbrature in FTP")),
+                           &GlobalVar::SendTrsn);
     Label19 = Label(GroupBox10, "Label19", QStringLiteral("Il servizio verrà attivato nei seguenti casi:"));
     Label20 = Label(GroupBox10, "Label20", QStringLiteral("avvio del PC"));
     Label21 = Label(GroupBox10, "Label21", QStringLiteral("avvio di Quorvel"));
@@ -311,104 +340,29 @@ QWidget* SettingsTabs::BuildTask() {
     return tabTask;
 }
 
-// chkAutorun is not filled from GlobalVar: FormCreate ticks it when the
-// start-with-session entry exists.
-void SettingsTabs::LoadGenerale(const GlobalVar& g) {
-    edtAzCod->setText(Text(g.Seriale));
-    SelectItem(cmbGetTime, g.OrigineTime);
-    edtDateTimeHost->setText(Text(g.OrigineTimeServer));
-    chk_inittest->setChecked(g.InitTest);
+QWidget* SettingsTabs::ControlOf(SettingField field) const {
+    for (const auto& [bound, control] : bound_)
+        if (bound == field) return control;
+    throw std::logic_error("a setting shown in the settings window without its control");
 }
 
-void SettingsTabs::LoadTimbro(const GlobalVar& g) {
-    SelectItem(cmbModalita, g.Modalita);
-    SelectItem(cmbConnessione, g.ConnessioneOnline);
-    edtRecord->setText(Text(g.Record));
-    edtScartoE->setText(QString::number(g.ScartoEntrata));
-    edtScartoU->setText(QString::number(g.ScartoUscita));
-    chkCheckBadge->setChecked(g.CheckBadge);
-}
-
-void SettingsTabs::LoadFile(const GlobalVar& g) {
-    edtDirIni->setText(Text(g.DirIni));
-    edtDirTrsn->setText(Text(g.DirTrsn));
-    edtDirBadge->setText(Text(g.DirBadge));
-}
-
-void SettingsTabs::LoadHttp(const GlobalVar& g) {
-    edtHttpMaster->setText(Text(g.Master));
-    edtHttpOnline->setText(Text(g.OnlineMessage));
-    edtDatabase->setText(Text(g.Database));
-}
-
-void SettingsTabs::LoadFTP(const GlobalVar& g) {
-    chkExportFTP->setChecked(g.ExportFTP);
-    edtConHost->setText(Text(g.Host));
-    edtConPort->setText(QString::number(g.Port));
-    edtConUsername->setText(Text(g.Username));
-    edtConPassword->setText(Text(g.Password));
-    edtConTimeout->setText(QString::number(g.Timeout));
-    chk_passivemode->setChecked(g.PassiveMode);
-    edtFile->setText(Text(g.Dir));
-}
-
-void SettingsTabs::LoadTask(const GlobalVar& g) { chkTaskSendTrsn->setChecked(g.SendTrsn); }
-
-void SettingsTabs::SaveGenerale(SettingsForm& form) const {
-    form.Seriale = Text(edtAzCod);
-    form.OrigineTime = ItemIndex(cmbGetTime);
-    form.OrigineTimeServer = Text(edtDateTimeHost);
-    form.AutoRun = chkAutorun->isChecked();
-}
-
-void SettingsTabs::SaveFile(SettingsForm& form) const {
-    form.DirIni = Text(edtDirIni);
-    form.DirTrsn = Text(edtDirTrsn);
-    form.DirBadge = Text(edtDirBadge);
-}
-
-void SettingsTabs::SaveTimbro(SettingsForm& form) const {
-    form.Modalita = ItemIndex(cmbModalita);
-    form.ConnessioneOnline = ItemIndex(cmbConnessione);
-    form.Record = Text(edtRecord);
-    form.ScartoEntrata = Text(edtScartoE);
-    form.ScartoUscita = Text(edtScartoU);
-    form.CheckBadge = chkCheckBadge->isChecked();
-}
-
-void SettingsTabs::SaveHttp(SettingsForm& form) const {
-    form.Master = Text(edtHttpMaster);
-    form.OnlineMessage = Text(edtHttpOnline);
-    form.Database = Text(edtDatabase);
-}
-
-void SettingsTabs::SaveFTP(SettingsForm& form) const {
-    form.ExportFTP = chkExportFTP->isChecked();
-    form.Host = Text(edtConHost);
-    form.Port = Text(edtConPort);
-    form.Username = Text(edtConUsername);
-    form.Password = Text(edtConPassword);
-    form.Timeout = Text(edtConTimeout);
-    form.PassiveMode = chk_passivemode->isChecked();
-    form.Dir = Text(edtFile);
-}
-
-void SettingsTabs::SaveTask(SettingsForm& form) const { form.SendTrsn = chkTaskSendTrsn->isChecked(); }
-
-void SettingsTabs::LoadTabs(const GlobalVar& g) {
-    LoadGenerale(g);
-    LoadTimbro(g);
-    LoadFile(g);
-    LoadHttp(g);
-    LoadFTP(g);
-    LoadTask(g);
+void SettingsTabs::LoadTabs(const GlobalVar& g, std::span<const SettingKey> keys) {
+    for (const SettingKey& key : keys) {
+        if (!key.Has(kInSettingsWindow)) continue;
+        // chkAutorun shows whether the start-with-session entry exists
+        // (FormCreate ticks it), not the stored AutoRun.
+        if (key.field == SettingField(&GlobalVar::AutoRun)) continue;
+        Put(ControlOf(key.field), SettingText(key, g));
+    }
 }
 
 void SettingsTabs::SaveTabs(SettingsForm& form) const {
-    SaveGenerale(form);
-    SaveFile(form);
-    SaveTimbro(form);
-    SaveHttp(form);
-    SaveFTP(form);
-    SaveTask(form);
+    for (const SettingKey& key : form.Keys())
+        if (key.Has(kInSettingsWindow)) form[key.field] = Take(ControlOf(key.field));
+}
+
+void SettingsTabs::RestoreTabs(const SettingDefaults& defaults, std::span<const SettingKey> keys) {
+    for (const SettingKey& key : keys)
+        if (key.Has(kInSettingsWindow) && key.restoreDefault)
+            Put(ControlOf(key.field), DefaultText(key.restoreDefault, defaults));
 }

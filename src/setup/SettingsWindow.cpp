@@ -31,6 +31,7 @@
 
 namespace {
 
+// The standard template without the reply type the load default adds.
 const QString kTemplate = QStringLiteral(
     "zep_onlinemsg.php?trsn=$trsn$&id=$id$&mac=$mac$&date=$date$&time=$time$&archivio=$archivio$"
     "&procedura=onlinemsg");
@@ -115,7 +116,7 @@ void SettingsWindow::closeEvent(QCloseEvent* event) {
 void SettingsWindow::FormCreate() {
     PlaceWindow(this);
     const ::GlobalVar& g = services_.GlobalVar;
-    LoadTabs(g);
+    LoadTabs(g, services_.settingsKeys);
     // Shows whether the start-with-session entry exists; never clears the box.
     if (services_.startup.HasAutoRunEntry()) chkAutorun->setChecked(true);
 }
@@ -125,7 +126,7 @@ void SettingsWindow::FormClose() {
 }
 
 void SettingsWindow::SALVAClick() {
-    SettingsForm form;
+    SettingsForm form(services_.settingsKeys);
     SaveTabs(form);
     // Everything that can fail is checked first: a problem writes nothing.
     if (const auto problem = CheckSettingsForm(form)) {
@@ -143,33 +144,7 @@ void SettingsWindow::SALVAClick() {
 void SettingsWindow::Button1Click() { close(); }
 
 void SettingsWindow::btnRestoreSetupClick() {
-    const InstallationSettings& installation = services_.installation;
-    cmbGetTime->setCurrentIndex(1);
-    edtDateTimeHost->setText(
-        FromCp1252("http://" + installation.HttpHost + "/response_datetime.php?format=d/m/Y+H.i.s"));
-    cmbModalita->setCurrentIndex(1);
-    cmbConnessione->setCurrentIndex(0);
-    chkAutorun->setChecked(true);
-    chk_inittest->setChecked(true);
-    BitBtn4Click();
-    BitBtn5Click();
-    BitBtn7Click();
-    edtRecord->setText(QStringLiteral("aaaammgg,hhiiss,v,c,b,00,0,1,mac"));
-    edtScartoE->setText(QStringLiteral("0"));
-    edtScartoU->setText(QStringLiteral("0"));
-    chkCheckBadge->setChecked(true);
-    edtHttpMaster->setText(FromCp1252("http://" + installation.HttpHost));
-    edtHttpOnline->setText(kTemplate + QStringLiteral("&tipo_responso=2"));
-    edtDatabase->setText(QStringLiteral("stipendi"));
-    chkExportFTP->setChecked(false);
-    edtConHost->setText(FromCp1252("ftp://" + installation.FtpHost));
-    edtConPort->setText(QStringLiteral("21"));
-    edtConUsername->setText(QStringLiteral("veltftpuser"));
-    edtConPassword->setText(FromCp1252(installation.FtpPassword));
-    edtConTimeout->setText(QStringLiteral("30"));
-    chk_passivemode->setChecked(false);
-    edtFile->clear();
-    chkTaskSendTrsn->setChecked(true);
+    RestoreTabs(DefaultsOf(services_.installation, GetUserDataDir()), services_.settingsKeys);
 }
 
 void SettingsWindow::btnEnabledWizardClick() {
@@ -207,11 +182,10 @@ void SettingsWindow::btn_testClick() {
     // The values as they stand in the window; the time-out is read first.
     const int timeout = StrToInt(ToCp1252(edtConTimeout->text()));
     const int port = StrToInt(ToCp1252(edtConPort->text()));
-    const FtpTestResult result =
-        services_.network.Run([host = ToCp1252(edtConHost->text()), port, timeout,
-                               passive = chk_passivemode->isChecked(), user = ToCp1252(edtConUsername->text()),
-                               password = ToCp1252(edtConPassword->text()), path = ToCp1252(edtFile->text()),
-                               &tls = services_.installation.Tls] {
+    const FtpTestResult result = services_.network.Run(
+        [host = ToCp1252(edtConHost->text()), port, timeout, passive = chk_passivemode->isChecked(),
+         user = ToCp1252(edtConUsername->text()), password = ToCp1252(edtConPassword->text()),
+         path = ToCp1252(edtFile->text()), &tls = services_.installation.Tls] {
             return TestFtpConnection(host, port, timeout, passive, user, password, path, tls);
         });
     if (const std::string notice = TakePassiveFtpsNotice(); !notice.empty())

@@ -39,6 +39,7 @@ struct SettingsWindowServices {
     std::function<void()> LoadGlobalVar;  // the main window's reload
     QWidget* mainWindow;                  // shown again when this window closes
     FolderOpener openFolder = OpenFolderOnDesktop;
+    std::span<const SettingKey> settingsKeys = SettingsKeys();  // tests give a table of their own
 };
 
 class SettingsWindow : public BuiltOnFirstShow<QWidget>, public SettingsTabs {
@@ -77,8 +78,6 @@ private:
     void BitBtn5Click();
     void BitBtn7Click();
     void btn_testClick();
-    // The key filters edtAzCodKeyPress, edtConPortKeyPress and
-    // edtConTimeoutKeyPress are validators that let only digits in.
 
     SettingsWindowServices services_;
 };

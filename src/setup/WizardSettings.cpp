@@ -3,17 +3,31 @@
 #include "config/GlobalVar.h"
 #include "config/ScrambledIni.h"
 #include "config/SettingsCheck.h"
+#include "config/SettingsKeys.h"
+
+namespace {
+
+// A key as the settings' load reads it, with the table's default (the
+// wizard's keys have plain ones: no installation value, no folder).
+template <class Value>
+Value ReadKey(const SettingsFile& ini, Value GlobalVar::*field) {
+    GlobalVar read;
+    ReadSettingKey(SettingKeyOf(field), ini, read, SettingDefaults{});
+    return read.*field;
+}
+
+}  // namespace
 
 void ReadWizardSettings(GlobalVar& g, WizardAnswers& answers) {
     UseUserSettingsFile(g);
     SettingsFile ini(g.PathIni);
-    g.PrimoAvvio = ini.ReadBool("Generale", "PrimoAvvio", true);
-    g.AutoRun = ini.ReadBool("Generale", "AutoRun", true);
-    answers.Seriale = ini.ReadString("Generale", "Seriale", "");
-    answers.Modalita = ini.ReadInteger("Generale", "Modalita", 1);
-    answers.CheckBadge = ini.ReadBool("Timbrature", "CheckBadge", true);
-    answers.Database = ini.ReadString("HTTP", "Database", "");
-    answers.Dir = ini.ReadString("FTP", "Dir", "");
+    g.PrimoAvvio = ReadKey(ini, &GlobalVar::PrimoAvvio);
+    g.AutoRun = ReadKey(ini, &GlobalVar::AutoRun);
+    answers.Seriale = ReadKey(ini, &GlobalVar::Seriale);
+    answers.Modalita = ReadKey(ini, &GlobalVar::Modalita);
+    answers.CheckBadge = ReadKey(ini, &GlobalVar::CheckBadge);
+    answers.Database = ReadKey(ini, &GlobalVar::Database);
+    answers.Dir = ReadKey(ini, &GlobalVar::Dir);
 }
 
 std::optional<std::string> CheckWizardAnswers(const WizardAnswers& answers) {

@@ -18,9 +18,9 @@ struct WizardAnswers {
 
 // Points g.DirIni and g.PathIni at the per-user setup.ini (created empty when
 // missing) and reads, in this order, "PrimoAvvio" and "AutoRun" into g, then
-// "Seriale", "Modalita", "CheckBadge", "Database" and the FTP "Dir" into
-// `answers`, each with its default. A malformed entry throws; what was read
-// before it stays read.
+// "Seriale", "Modalita", "CheckBadge", "Database" and the FTP "Dir" (the
+// keys' table's wizard rows) into `answers`, each with its load default. A
+// malformed entry throws; what was read before it stays read.
 void ReadWizardSettings(GlobalVar& g, WizardAnswers& answers);
 
 // The first answer that cannot be written and read back as it is (longer

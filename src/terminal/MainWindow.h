@@ -116,16 +116,16 @@ public:
     bool FileOk = false;
 
     QLabel* lblDateTime;
-    QLabel* Label1;
+    QLabel* Label1;  // "BADGE", above the badge field
     QLineEdit* edtCodDip;
     QLabel* lbl_report;
     QPushButton* btnEntra;
     QPushButton* btnEsce;
     QGroupBox* gbInfo;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
+    QLabel* Label2;  // status captions: "Server",
+    QLabel* Label3;  // "Mac",
+    QLabel* Label4;  // "Net Time",
+    QLabel* Label5;  // "File Trsn"
     StatusIndicator* imgConnect;
     StatusIndicator* imgFile;
     StatusIndicator* imgNetTime;
@@ -135,15 +135,15 @@ public:
     QTimer* timerExportFTP;
 
     // MainMenu1; the commands are connected by their owners.
-    QAction* Visualizza1;
-    QMenu* Esporta1;
+    QAction* Visualizza1;  // Timbrature > "Apri": the punches not yet sent, opened for reading
+    QMenu* Esporta1;       // Timbrature > "Esporta"
     QAction* EsportaFile;
     QAction* EsportaFTP;
-    QAction* Badge1;
-    QAction* Impostazioni1;
-    QAction* Info2;
-    QAction* Log1;  // has no command
-    QAction* About1;
+    QAction* Badge1;         // Opzioni > "Badge": the badge list
+    QAction* Impostazioni1;  // Opzioni > "Impostazioni": the settings
+    QAction* Info2;          // Aiuto > "Info"
+    QAction* Log1;           // has no command
+    QAction* About1;         // Aiuto > "About..."
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,9 +2,11 @@
 #include "WindowFakes.h"
 
 #include "common/FileHelpers.h"
+#include "common/TextHelpers.h"
 #include "config/GlobalVar.h"
 #include "config/Installation.h"
 #include "config/ScrambledIni.h"
+#include "config/SettingsKeys.h"
 #include "platform/RunProgram.h"
 
 #include <cstdlib>
@@ -239,6 +241,28 @@ TEST(QuorvelConfig, TheFtpPasswordComesFromStandardInputOnly) {
     EXPECT_EQ(Config({"--file", path, "get", "FTP", "Password"}).out, "s3cret\n");
 }
 
+// Every secret key of the table, in either spelling and any letter case, is
+// refused on the command line and nothing is written.
+TEST(QuorvelConfig, RefusesEverySecretKeyOnTheCommandLine) {
+    const std::string path = GetTempDirectory() + "terminal.ini";
+    int secrets = 0;
+    for (const SettingKey& key : SettingsKeys()) {
+        if (!key.Has(kSecret)) continue;
+        ++secrets;
+        std::string lower = key.WrittenKey();
+        for (char& c : lower) c = AsciiLower(c);
+        for (const std::string& name : {std::string(key.key), std::string(key.WrittenKey()), lower}) {
+            const Result r = Config({"--file", path, "set", key.section, name, "s3cret"});
+            EXPECT_EQ(r.exitCode, 2) << name;
+            EXPECT_NE(r.err.find("is read from standard input: set " + std::string(key.section) + " " + key.key + " -"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+    EXPECT_GT(secrets, 0);
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST(Tools, WrongArgumentsPrintTheUsageAndExitWith2) {
     const std::string path = GetTempDirectory() + "terminal.ini";
     ASSERT_EQ(Config({"--file", path, "set", "Generale", "Seriale", "T01"}).exitCode, 0);
@@ -282,8 +306,8 @@ TEST(Tools, WrongArgumentsPrintTheUsageAndExitWith2) {
 }
 
 TEST(Tools, AnswerHelpAndVersion) {
-    for (const auto& [tool, name] : {std::pair{QUORVEL_CONFIG_TOOL, "quorvel-config"},
-                                     std::pair{QUORVEL_HASH_TOOL, "quorvel-hash-password"}}) {
+    for (const auto& [tool, name] :
+         {std::pair{QUORVEL_CONFIG_TOOL, "quorvel-config"}, std::pair{QUORVEL_HASH_TOOL, "quorvel-hash-password"}}) {
         const Result version = RunTool(tool, {"--version"});
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_EQ(version.out, std::string(name) + " " QUORVEL_VERSION "\n");
@@ -315,8 +339,8 @@ TEST(QuorvelHashPassword, PrintsAVerifiableHashLine) {
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_TRUE(VerifyAreaPassword(plain.out.substr(0, plain.out.size() - 1), "vr\xFCsk"));
 
-    for (const auto& [args, input] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-             {{}, ""}, {{}, "\n"}}) {
+    for (const auto& [args, input] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{{{}, ""}, {{}, "\n"}}) {
         const Result bad = RunTool(QUORVEL_HASH_TOOL, args, input);
         EXPECT_EQ(bad.exitCode, 1);
         EXPECT_EQ(bad.out, "");

@@ -4,6 +4,7 @@
 #include "StoredSettings.h"
 
 #include "common/FileHelpers.h"
+#include "config/GlobalVar.h"
 #include "config/ScrambledIni.h"
 
 #include <functional>
@@ -21,31 +22,32 @@ const std::string kControl = "ERRORE: il valore di \"Seriale\" contiene un a cap
 // A form as an untouched settings window over a first start would hold it.
 SettingsForm ValidForm() {
     SettingsForm f;
-    f.Seriale = "000123";
-    f.OrigineTime = 1;
-    f.OrigineTimeServer = "http://time.example/now";
-    f.Modalita = 1;
-    f.ConnessioneOnline = 0;
-    f.AutoRun = true;
-    f.Record = "aaaammgg,hhiiss,v,c,b,00,0,1,mac";
-    f.ScartoEntrata = "-30";
-    f.ScartoUscita = "0";
-    f.CheckBadge = true;
-    f.DirIni = GetUserDataDir();
-    f.DirTrsn = GetUserDataDir();
-    f.DirBadge = GetUserDataDir();
-    f.Master = "http://master.example";
-    f.OnlineMessage = "zep_onlinemsg.php?trsn=$trsn$";
-    f.Database = "stipendi";
-    f.ExportFTP = false;
-    f.Host = "ftp://ftp.example";
-    f.Port = "";
-    f.Username = "veltftpuser";
-    f.Password = "pw";
-    f.Timeout = "30";
-    f.PassiveMode = true;
-    f.Dir = "in";
-    f.SendTrsn = true;
+    f[&GlobalVar::Seriale] = "000123";
+    f[&GlobalVar::OrigineTime] = "1";
+    f[&GlobalVar::OrigineTimeServer] = "http://time.example/now";
+    f[&GlobalVar::Modalita] = "1";
+    f[&GlobalVar::ConnessioneOnline] = "0";
+    f[&GlobalVar::InitTest] = "1";  // shown, never written
+    f[&GlobalVar::AutoRun] = "1";
+    f[&GlobalVar::Record] = "aaaammgg,hhiiss,v,c,b,00,0,1,mac";
+    f[&GlobalVar::ScartoEntrata] = "-30";
+    f[&GlobalVar::ScartoUscita] = "0";
+    f[&GlobalVar::CheckBadge] = "1";
+    f[&GlobalVar::DirIni] = GetUserDataDir();
+    f[&GlobalVar::DirTrsn] = GetUserDataDir();
+    f[&GlobalVar::DirBadge] = GetUserDataDir();
+    f[&GlobalVar::Master] = "http://master.example";
+    f[&GlobalVar::OnlineMessage] = "zep_onlinemsg.php?trsn=$trsn$";
+    f[&GlobalVar::Database] = "stipendi";
+    f[&GlobalVar::ExportFTP] = "0";
+    f[&GlobalVar::Host] = "ftp://ftp.example";
+    f[&GlobalVar::Port] = "";
+    f[&GlobalVar::Username] = "veltftpuser";
+    f[&GlobalVar::Password] = "pw";
+    f[&GlobalVar::Timeout] = "30";
+    f[&GlobalVar::PassiveMode] = "1";
+    f[&GlobalVar::Dir] = "in";
+    f[&GlobalVar::SendTrsn] = "1";
     return f;
 }
 
@@ -65,18 +67,19 @@ TEST(SettingsForm, ChecksEverythingBeforeWriting) {
         std::function<void(SettingsForm&)> change;
         std::string expected;
     } cases[] = {
-        {"offset of letters", [](SettingsForm& f) { f.ScartoEntrata = "abc"; }, "'abc' is not a valid integer value"},
-        {"empty offset", [](SettingsForm& f) { f.ScartoUscita = ""; }, "'' is not a valid integer value"},
-        {"missing folder", [&](SettingsForm& f) { f.DirIni = missing; },
+        {"offset of letters", [](SettingsForm& f) { f[&GlobalVar::ScartoEntrata] = "abc"; },
+         "'abc' is not a valid integer value"},
+        {"empty offset", [](SettingsForm& f) { f[&GlobalVar::ScartoUscita] = ""; }, "'' is not a valid integer value"},
+        {"missing folder", [&](SettingsForm& f) { f[&GlobalVar::DirIni] = missing; },
          "Unable to write to " + missing + "/setup.ini"},
-        {"line break in Seriale", [](SettingsForm& f) { f.Seriale = "1\r\n2"; }, kControl},
-        {"long Seriale", [](SettingsForm& f) { f.Seriale = kLong; }, kTooLong},
-        {"control character in the password", [](SettingsForm& f) { f.Password = "a\x1b"; },
+        {"line break in Seriale", [](SettingsForm& f) { f[&GlobalVar::Seriale] = "1\r\n2"; }, kControl},
+        {"long Seriale", [](SettingsForm& f) { f[&GlobalVar::Seriale] = kLong; }, kTooLong},
+        {"control character in the password", [](SettingsForm& f) { f[&GlobalVar::Password] = "a\x1b"; },
          "ERRORE: il valore di \"Password\" contiene un a capo o un carattere di controllo"},
-        {"long template", [](SettingsForm& f) { f.OnlineMessage = kLong; },
+        {"long template", [](SettingsForm& f) { f[&GlobalVar::OnlineMessage] = kLong; },
          "ERRORE: il valore di \"OnlneMessage\" supera i 341 caratteri"},
         // The folder fits, the path built from it does not.
-        {"long path", [](SettingsForm& f) { f.DirTrsn = "/" + std::string(330, 'd'); },
+        {"long path", [](SettingsForm& f) { f[&GlobalVar::DirTrsn] = "/" + std::string(330, 'd'); },
          "ERRORE: il valore di \"PathTrsn\" supera i 341 caratteri"},
     };
     for (const auto& c : cases) {
@@ -139,7 +142,7 @@ TEST(SettingsForm, WritesTheKeysInOrderAndReadsInitTestBack) {
         ini.WriteString("Generale", "init_test", "TRUE");
         ini.UpdateFile();
     }
-    form.PassiveMode = false;
+    form[&GlobalVar::PassiveMode] = "0";
     EXPECT_TRUE(WriteSettingsForm(form));
     ScrambledIni ini(SettingsFormTarget(form));
     ini.SetKey(kSettingsFileKey);

@@ -11,6 +11,7 @@
 #include "common/QtText.h"
 #include "config/GlobalVar.h"
 #include "config/ScrambledIni.h"
+#include "config/SettingsKeys.h"
 #include "config/TlsSettings.h"
 #include "serverlink/HttpClient.h"
 
@@ -38,6 +39,32 @@ std::map<std::string, std::string> Entries(const std::string& path) {
     return entries;
 }
 
+// Every setting away from both its defaults.
+void NonDefault(GlobalVar& s) {
+    s.Seriale = "000777";
+    s.OrigineTime = 0;
+    s.OrigineTimeServer = "http://time.example/now";
+    s.Modalita = 2;
+    s.Record = "aaaammgg";
+    s.ScartoEntrata = -5;
+    s.ScartoUscita = 9;
+    s.DirTrsn = "/srv/trsn";
+    s.DirBadge = "/srv/badge";
+    s.CheckBadge = false;
+    s.Master = "http://master.example";
+    s.OnlineMessage = "msg.php";
+    s.Database = "archivio";
+    s.ExportFTP = true;
+    s.Host = "ftp.example";
+    s.Port = 2121;
+    s.Username = "clock";
+    s.Password = "secret";
+    s.Timeout = 5;
+    s.PassiveMode = true;
+    s.Dir = "in";
+    s.SendTrsn = false;
+}
+
 }  // namespace
 
 class SettingsWindowTest : public QObject, WindowFixture {
@@ -49,14 +76,15 @@ class SettingsWindowTest : public QObject, WindowFixture {
     QStringList opened;
     std::unique_ptr<QWidget> mainWindow;
     std::unique_ptr<SettingsWindow> form;
+    std::vector<SettingKey> keys;  // the table the window and the settings go by
 
     // The settings of a first start, changed, saved and loaded as the main
     // window holds them; then the settings window over them.
     void Start(const std::function<void(GlobalVar&)>& change = [](GlobalVar&) {}) {
-        LoadGlobalVar(g, installation);
+        LoadGlobalVar(g, installation, keys);
         change(g);
-        SaveGlobalVar(g, startup);
-        LoadGlobalVar(g, installation);
+        SaveGlobalVar(g, startup, keys);
+        LoadGlobalVar(g, installation, keys);
         startup.applied.clear();
         mainWindow = std::make_unique<QWidget>();
         SettingsWindowServices services{*dialogs,
@@ -68,10 +96,11 @@ class SettingsWindowTest : public QObject, WindowFixture {
                                         g,
                                         [this] {
                                             ++reloads;
-                                            LoadGlobalVar(g, installation);
+                                            LoadGlobalVar(g, installation, keys);
                                         },
                                         mainWindow.get()};
         services.openFolder = [this](const QString& folder) { opened << folder; };
+        services.settingsKeys = keys;
         form = std::make_unique<SettingsWindow>(services);
         form->show();
     }
@@ -82,6 +111,18 @@ class SettingsWindowTest : public QObject, WindowFixture {
     }
     void Click(const char* button) { ::Click(form.get(), button); }
     void Type(const char* edit, const QString& text) { ::Type(form.get(), edit, text); }
+
+    // What a setting's control holds: a field's text, a box "1"/"0", a list's index.
+    std::string Shown(const SettingKey& key) {
+        QWidget* control = form->ControlOf(key.field);
+        if (auto* box = qobject_cast<QCheckBox*>(control)) return box->isChecked() ? "1" : "0";
+        if (auto* list = qobject_cast<QComboBox*>(control)) return std::to_string(list->currentIndex());
+        return ToCp1252(qobject_cast<QLineEdit*>(control)->text());
+    }
+    static std::string AsShown(const SettingKey& key, const std::string& text) {
+        if (key.Kind() == SettingKind::Boolean) return text == "true" ? "1" : "0";
+        return text;
+    }
 
     // The FTP page's server fields: a local server at `port`, user "clock", password "secret".
     void FillFtpServer(int port) {
@@ -98,6 +139,7 @@ private slots:
         reloads = 0;
         opened.clear();
         g = GlobalVar{};
+        keys.assign(SettingsKeys().begin(), SettingsKeys().end());
     }
     void cleanup() {
         form.reset();
@@ -400,6 +442,46 @@ private slots:
         QCOMPARE(e["FILE/PathTrsn"], GetUserDataDir() + "/transactions.txt");
         QVERIFY(!Control<QCheckBox>("chk_inittest")->isChecked());  // read back from the file
         QCOMPARE(startup.applied, std::vector<std::string>({"SetAutoRun(1)", "SetSendTasks(1)"}));
+    }
+
+    // Every control of the table's keys holds its restore default after the
+    // button, the controls of keys without one hold what they held.
+    void restoreFillsExactlyTheTablesRestoreDefaults() {
+        installation.HttpHost = "www.maker.example";
+        installation.FtpHost = "ftp.maker.example";
+        installation.FtpPassword = "3962**NobQZR";
+        Start(NonDefault);
+        std::map<std::string, std::string> before;
+        for (const SettingKey& key : keys)
+            if (key.Has(kInSettingsWindow)) before[key.key] = Shown(key);
+        Click("btnRestoreSetup");
+        const SettingDefaults defaults = DefaultsOf(installation, GetUserDataDir());
+        for (const SettingKey& key : keys) {
+            if (!key.Has(kInSettingsWindow)) continue;
+            const std::string expected =
+                key.restoreDefault ? AsShown(key, DefaultText(key.restoreDefault, defaults)) : before[key.key];
+            QCOMPARE(Shown(key), expected);
+        }
+        QCOMPARE(Control<QLineEdit>("edtAzCod")->text(), QString("000777"));  // the one shown key without a default
+    }
+
+    // A key only in the test's table: its control is filled from the field,
+    // restored to the row's default and saved under the row's key.
+    void aRowOnlyInTheTableIsShownRestoredAndSaved() {
+        for (SettingKey& key : keys)
+            if (key.field == SettingField(&GlobalVar::ScartoEntrata))
+                key = {"Prova", "Anticipo", nullptr, &GlobalVar::ScartoEntrata, "5", "7", kInSettingsWindow};
+        Start();
+        QCOMPARE(Control<QLineEdit>("edtScartoE")->text(), QString("5"));
+        Control<QLineEdit>("edtScartoE")->setText("x");
+        Click("SALVA");
+        QCOMPARE(Messages(), QStringList{"'x' is not a valid integer value"});
+        Click("btnRestoreSetup");
+        QCOMPARE(Control<QLineEdit>("edtScartoE")->text(), QString("7"));
+        Click("SALVA");
+        QCOMPARE(StoredValue(SetupIni(), "Prova", "Anticipo"), std::string("7"));
+        QCOMPARE(StoredValue(SetupIni(), "Timbrature", "ScartoEntrata"), std::string("<missing>"));
+        QCOMPARE(g.ScartoEntrata, 7);  // reloaded by the same table
     }
 
     void annullaKeepsNothing() {
