@@ -108,6 +108,7 @@ void Put(QWidget* control, const std::string& value) {
     if (auto* box = qobject_cast<QCheckBox*>(control)) box->setChecked(StrToBool(value));
     else if (auto* list = qobject_cast<QComboBox*>(control)) SelectItem(list, StrToInt(value));
     else if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(FromCp1252(value));
+    else throw std::logic_error("a setting's control that is no box, list or field");
 }
 
 std::string Take(const QWidget* control) {
