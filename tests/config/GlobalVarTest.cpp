@@ -1,5 +1,6 @@
 #include "config/GlobalVar.h"
 
+#include "ExampleInstallation.h"
 #include "Hermetic.h"
 #include "WindowFakes.h"
 
@@ -24,14 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-InstallationSettings TestInstallation() {
-    InstallationSettings s;
-    s.HttpHost = "www.example.test";
-    s.FtpHost = "ftp.example.test";
-    s.FtpPassword = "ftp-default";
-    return s;
-}
 
 std::string DataDir() { return std::string(std::getenv("XDG_DATA_HOME")) + "/Quorvel"; }
 std::string SetupIni() { return DataDir() + "/setup.ini"; }
@@ -81,7 +74,7 @@ GlobalVar NonDefaultSettings(const std::string& pathIni) {
 GlobalVar FirstStart() {
     GlobalVar g;
     RecordingStartup startup;
-    LoadGlobalVar(g, TestInstallation());
+    LoadGlobalVar(g, ExampleInstallation());
     SaveGlobalVar(g, startup);
     return g;
 }
@@ -90,7 +83,7 @@ GlobalVar FirstStart() {
 
 TEST(GlobalVar, FirstStartWritesEveryKeyWithItsDefaultScrambled) {
     GlobalVar g;
-    LoadGlobalVar(g, TestInstallation());
+    LoadGlobalVar(g, ExampleInstallation());
     ASSERT_TRUE(IsFilePresent(SetupIni()));
     EXPECT_EQ(fs::file_size(SetupIni()), 0u);
     EXPECT_EQ(g.PathIni, SetupIni());
@@ -148,7 +141,7 @@ TEST(GlobalVar, FirstStartWritesEveryKeyWithItsDefaultScrambled) {
 
     // Loading the written file gives the same record back.
     GlobalVar again;
-    LoadGlobalVar(again, TestInstallation());
+    LoadGlobalVar(again, ExampleInstallation());
     RecordingStartup ignored;
     SaveGlobalVar(again, ignored);
     EXPECT_EQ(ReadFileBytes(SetupIni()), file);
@@ -161,14 +154,16 @@ TEST(GlobalVar, ChangedValuesSurviveSaveAndLoad) {
     g.PassiveMode = true;
     g.AutoRun = false;
     g.SendTrsn = true;
-    g.Seriale = "T\xE9" "01";  // Windows-1252 e-acute
+    g.Seriale =
+        "T\xE9"
+        "01";  // Windows-1252 e-acute
     RecordingStartup startup;
     SaveGlobalVar(g, startup);
     EXPECT_EQ(startup.applied, (std::vector<std::string>{"SetAutoRun(0)", "SetSendTasks(1)"}));
 
     GlobalVar back;
     back.CheckBadge = true;
-    LoadGlobalVar(back, TestInstallation());
+    LoadGlobalVar(back, ExampleInstallation());
     EXPECT_FALSE(back.CheckBadge);
     EXPECT_EQ(back.ScartoEntrata, -30);
     EXPECT_TRUE(back.PassiveMode);
@@ -194,7 +189,7 @@ TEST(GlobalVar, ASaveOfUnchangedSettingsReplacesNothing) {
     SaveGlobalVar(g, startup);
     EXPECT_NE(inode(), before);
     GlobalVar back;
-    LoadGlobalVar(back, TestInstallation());
+    LoadGlobalVar(back, ExampleInstallation());
     EXPECT_EQ(back.Seriale, "T02");
 }
 
@@ -207,7 +202,7 @@ TEST(GlobalVar, EmptyEntriesAndHandWrittenForms) {
     raw.WriteString("Generale", "init_test", ScrambleString("1", kSettingsFileKey));
     raw.UpdateFile();
     GlobalVar g;
-    LoadGlobalVar(g, TestInstallation());
+    LoadGlobalVar(g, ExampleInstallation());
     EXPECT_EQ(g.Master, "");  // empty text entry: empty, not the default
     EXPECT_EQ(g.Port, 21);    // empty integer entry: the default
     EXPECT_TRUE(g.PassiveMode);
@@ -228,7 +223,7 @@ TEST(GlobalVar, ABrokenGroupStopsTheLoadAtItsKey) {
     g.Port = 77;
     g.SendTrsn = true;
     try {
-        LoadGlobalVar(g, TestInstallation());
+        LoadGlobalVar(g, ExampleInstallation());
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(e.what(), "Unable to read " + SetupIni() + ": '$G1' is not a valid integer value");
@@ -259,7 +254,7 @@ TEST(GlobalVar, ASetupIniThatIsNoFileStopsTheLoad) {
         GlobalVar g;
         g.Host = "previous";
         try {
-            LoadGlobalVar(g, TestInstallation());
+            LoadGlobalVar(g, ExampleInstallation());
             ADD_FAILURE() << "no exception";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), "Unable to read " + SetupIni() + ": not a file");
@@ -297,7 +292,7 @@ TEST(GlobalVar, LoadAlwaysReadsThePerUserFile) {
     ASSERT_TRUE(IsFilePresent(other + "/setup.ini"));
 
     GlobalVar loaded;
-    LoadGlobalVar(loaded, TestInstallation());
+    LoadGlobalVar(loaded, ExampleInstallation());
     EXPECT_EQ(loaded.Seriale, "");
     EXPECT_EQ(loaded.PathIni, SetupIni());
 }

@@ -2,6 +2,7 @@
 // row that exists only in a test's table.
 #include "config/SettingsKeys.h"
 
+#include "ExampleInstallation.h"
 #include "Hermetic.h"
 #include "StoredSettings.h"
 #include "WindowFakes.h"
@@ -19,14 +20,6 @@
 #include <vector>
 
 namespace {
-
-InstallationSettings TestInstallation() {
-    InstallationSettings s;
-    s.HttpHost = "www.example.test";
-    s.FtpHost = "ftp.example.test";
-    s.FtpPassword = "ftp-default";
-    return s;
-}
 
 // The address of every field of the record, in its order. The structured
 // binding fails to build when a field is added or removed: add or remove
@@ -89,7 +82,7 @@ TEST(SettingsKeys, DefaultsFillTheirPlaceholdersOnce) {
 // values, the data folder as @DATA@): every key, in order, byte for byte.
 TEST(SettingsKeys, AFirstStartWritesTheSameFileAsBefore) {
     GlobalVar g;
-    LoadGlobalVar(g, TestInstallation());
+    LoadGlobalVar(g, ExampleInstallation());
     NoStartup startup;
     SaveGlobalVar(g, startup);
 
@@ -118,7 +111,7 @@ TEST(SettingsKeys, ARowOnlyInTheTableIsLoadedSavedAndChecked) {
             key = {"Prova", "Anticipo", nullptr, &GlobalVar::ScartoEntrata, "5", "7", kInSettingsWindow};
 
     GlobalVar g;
-    LoadGlobalVar(g, TestInstallation(), keys);
+    LoadGlobalVar(g, ExampleInstallation(), keys);
     EXPECT_EQ(g.ScartoEntrata, 5);  // the row's load default
     NoStartup startup;
     SaveGlobalVar(g, startup, keys);
@@ -130,7 +123,7 @@ TEST(SettingsKeys, ARowOnlyInTheTableIsLoadedSavedAndChecked) {
         ini.WriteString("Prova", "anticipo", "-9");
         ini.UpdateFile();
     }
-    LoadGlobalVar(g, TestInstallation(), keys);
+    LoadGlobalVar(g, ExampleInstallation(), keys);
     EXPECT_EQ(g.ScartoEntrata, -9);
 
     EXPECT_EQ(KindOfSetting("prova", "ANTICIPO", keys), SettingKind::Integer);
