@@ -60,16 +60,16 @@ std::string SetupIniIn(const std::string& dir);
 void UseUserSettingsFile(GlobalVar& g);
 
 // Reads the per-user setup.ini (created empty when missing, read once) into
-// the record, key by key in the table's order, each missing key as its
-// load default. A file that is there but
-// cannot be read (a FIFO, a link to a device, a folder) throws "Unable to
-// read <path>: <why>" with the record untouched. A malformed entry throws
-// "Unable to read <path>: '<group>' is not a valid integer value"; the fields
-// read before it keep their new values, the rest their previous ones.
+// the record, key by key in the table's order, each missing key as its load
+// default. A file that is there but cannot be read (a FIFO, a link to a
+// device, a folder) throws "Unable to read <path>: <why>" with the record
+// untouched. A malformed entry throws "Unable to read <path>: '<group>' is
+// not a valid integer value"; the fields read before it keep their new
+// values, the rest their previous ones.
 void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation);
 
 // Writes every key of the table but "init_test" to g.PathIni, in the table's
-// order, in one replacement of the file, then applies
-// AutoRun and SendTrsn through the platform. A failed write throws "Unable to
-// write to <path>" and nothing after it happens.
+// order, in one replacement of the file, then applies AutoRun and SendTrsn
+// through the platform. A failed write throws "Unable to write to <path>"
+// and nothing after it happens.
 void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup);
