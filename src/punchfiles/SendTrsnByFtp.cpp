@@ -20,6 +20,8 @@
 #include <curl/curl.h>
 #include <linux/sockios.h>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -115,8 +117,9 @@ public:
     // connection, right after the file's last bytes entered the socket. So
     // that a slow line, which still moves data, never exhausts that wait:
     // before libcurl gets the last chunk of the file, the sending waits
-    // until the server has acknowledged everything handed over so far, for
-    // as long as that keeps moving; and once the whole file is handed over,
+    // until the server has acknowledged everything handed over so far (but
+    // a last segment or two already sent), for as long as that keeps
+    // moving; and once the whole file is handed over,
     // a close that waits (at most Timeout) until the server acknowledged the
     // last chunk too. The send buffer stays the system's own, large one, so
     // the data moves in few system calls. A stall is bounded by the
@@ -134,14 +137,24 @@ public:
     // kernel opens its window in steps seconds apart behind a server that
     // reads unevenly, so a quiet spell alone is no stall. A reply meanwhile
     // (a server that gave up the transfer) ends the wait: libcurl reads it.
+    // So does a last segment or two that are already sent: the server's
+    // kernel took them into the window it offered, so they need no further
+    // reading by the server, only its acknowledgement, which for a lone
+    // segment comes after the delayed-acknowledgement timer (40 ms on
+    // Linux). The lingering close waits for it with the last chunk's.
     bool DrainDataSocket() const {
         int pending = 0;
         if (dataSocket_ == CURL_SOCKET_BAD || ::ioctl(dataSocket_, SIOCOUTQ, &pending) != 0 || pending <= 0)
             return true;
         const int handedOver = pending;
+        int segment = 0;
+        socklen_t length = sizeof segment;
+        if (::getsockopt(dataSocket_, IPPROTO_TCP, TCP_MAXSEG, &segment, &length) != 0) segment = 0;
         const auto start = std::chrono::steady_clock::now();
         LowSpeedRule rule(kLowSpeedLimit, linger_, start);
         while (::ioctl(dataSocket_, SIOCOUTQ, &pending) == 0 && pending > 0) {
+            int unsent = 0;
+            if (pending < 2 * segment && ::ioctl(dataSocket_, SIOCOUTQNSD, &unsent) == 0 && unsent == 0) return true;
             const auto now = std::chrono::steady_clock::now();
             if (rule.Broken(now, handedOver - pending)) return false;
             // A local server takes a megabyte in a few milliseconds: look

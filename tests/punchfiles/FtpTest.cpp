@@ -336,10 +336,13 @@ TEST_F(FtpDelivery, SlowLineDeliversTheWholeFileOnce) {
 TEST_F(FtpDelivery, UnevenServerGetsTheWholeFile) {
     // Timeout 5, where the sending used to break off: with 2 or 3, a loaded
     // machine (the sanitizer build beside busy processes) stretched the
-    // server's pauses past it.
+    // server's pauses past it. The file takes this server about 13 s, more
+    // than the lingering close and the wait for the final reply (Timeout
+    // each) together: a sending that closed without first waiting for the
+    // server to take what it had handed over would fail here.
     constexpr int kTimeout = 5;
     constexpr int kBytesPerSecond = 32 * 1024;
-    const std::string file = ManyPunches(6 * kBytesPerSecond);
+    const std::string file = ManyPunches(20 * kBytesPerSecond);
     LocalFtpServer uneven(home_, root_ + "/ftp-uneven.log", kUser, kPassword,
                           {"--bursts", std::to_string(kBytesPerSecond)});
     g.Port = uneven.port();
