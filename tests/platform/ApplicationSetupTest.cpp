@@ -2,6 +2,7 @@
 // Italian, Enter on a focused button, the lifetime, the style, and the
 // password prompt.
 #include "Hermetic.h"
+#include "QtEnvironment.h"
 
 #include "platform/ApplicationSetup.h"
 #include "platform/QtDialogs.h"
@@ -23,7 +24,7 @@
 class ApplicationSetupTest : public QObject {
     Q_OBJECT
 
-    HermeticEnv env;
+    HermeticEnv env{QtEnvironment()};
 
 private slots:
     void initTestCase() { QVERIFY(SetUpApplication(*qApp)); }

@@ -1,12 +1,11 @@
 #include "Hermetic.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -14,7 +13,12 @@ namespace {
 const char* const kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR", "QUORVEL_SYSLOG_FILE"};
 }
 
-HermeticEnv::HermeticEnv() {
+EnvironmentWriter PlainEnvironment() {
+    return {[](const char* name, const char* value) { ::setenv(name, value, 1); },
+            [](const char* name) { ::unsetenv(name); }};
+}
+
+HermeticEnv::HermeticEnv(EnvironmentWriter writer) : writer_(writer) {
     for (const char* name : kVars) {
         const char* value = std::getenv(name);
         saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
@@ -25,18 +29,18 @@ HermeticEnv::HermeticEnv() {
     fs::create_directories(dataHome());
     fs::create_directories(configHome());
     fs::create_directories(tmp());
-    setenv("HOME", home().c_str(), 1);
-    setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
-    setenv("TMPDIR", tmp().c_str(), 1);
+    writer_.set("HOME", home().c_str());
+    writer_.set("XDG_DATA_HOME", dataHome().c_str());
+    writer_.set("XDG_CONFIG_HOME", configHome().c_str());
+    writer_.set("TMPDIR", tmp().c_str());
     // A program started by a test logs into this file, never to syslog.
-    setenv("QUORVEL_SYSLOG_FILE", syslogFile().c_str(), 1);
+    writer_.set("QUORVEL_SYSLOG_FILE", syslogFile().c_str());
 }
 
 HermeticEnv::~HermeticEnv() {
     for (const auto& [name, value] : saved_) {
-        if (value) setenv(name.c_str(), value->c_str(), 1);
-        else unsetenv(name.c_str());
+        if (value) writer_.set(name.c_str(), value->c_str());
+        else writer_.unset(name.c_str());
     }
     std::error_code ignored;
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);

@@ -7,9 +7,19 @@
 #include <string>
 #include <vector>
 
+// How the variables are set and removed. Qt tests pass Qt's qputenv and
+// qunsetenv: they take the lock under which Qt Test's watchdog thread reads
+// the environment as each test function starts, and a plain setenv beside
+// that read can crash it.
+struct EnvironmentWriter {
+    void (*set)(const char* name, const char* value);
+    void (*unset)(const char* name);
+};
+EnvironmentWriter PlainEnvironment();
+
 class HermeticEnv {
 public:
-    HermeticEnv();
+    explicit HermeticEnv(EnvironmentWriter writer = PlainEnvironment());
     ~HermeticEnv();
     HermeticEnv(const HermeticEnv&) = delete;
     HermeticEnv& operator=(const HermeticEnv&) = delete;
@@ -22,6 +32,7 @@ public:
     std::string syslogFile() const { return root_ + "/syslog.log"; }
 
 private:
+    EnvironmentWriter writer_;
     std::string root_;
     std::map<std::string, std::optional<std::string>> saved_;
 };

@@ -6,6 +6,7 @@
 // TearDownWindows() in cleanup(). Plus Find<T>() and Trigger(), which fail
 // by name.
 #include "Hermetic.h"
+#include "QtEnvironment.h"
 #include "ScriptedDialogs.h"
 #include "WindowFakes.h"
 
@@ -36,7 +37,7 @@ protected:
     InstallationSettings installation;
 
     void SetUpWindows() {
-        env = std::make_unique<HermeticEnv>();
+        env = std::make_unique<HermeticEnv>(QtEnvironment());
         dialogs = std::make_unique<ScriptedDialogs>();
         systemLog = RecordingSystemLog{};
         errors = std::make_unique<ErrorDispatcher>(*dialogs, systemLog);
