@@ -436,7 +436,12 @@ class Session:
             x11.XCloseDisplay(display)
 
     def screenshot(self, path):
-        """What the display shows, for a look after a failure (ImageMagick's
-        import, where it is installed)."""
+        """What the display shows, for a look after a failure: ImageMagick's
+        import where it is installed, else xwd through netpbm's converters."""
         if shutil.which("import"):
             subprocess.run(["import", "-window", "root", path], env=self._child_env())
+        elif all(shutil.which(tool) for tool in ("xwd", "xwdtopnm", "pnmtopng")):
+            dump = subprocess.run(["xwd", "-root", "-silent"], env=self._child_env(), capture_output=True).stdout
+            pnm = subprocess.run(["xwdtopnm"], input=dump, capture_output=True).stdout
+            with open(path, "wb") as png:
+                png.write(subprocess.run(["pnmtopng"], input=pnm, capture_output=True).stdout)

@@ -431,6 +431,12 @@ def main():
             s.screenshot(os.path.join(args.screenshots, args.name + ".png"))
         print("FAILED %s: %s" % (args.name, failure), file=sys.stderr)
         return 1
+    except Exception:
+        # An error of the driving itself (the accessibility bus, a tool):
+        # the screen is still worth a look.
+        if args.screenshots:
+            s.screenshot(os.path.join(args.screenshots, args.name + ".png"))
+        raise
     finally:
         s.close()
     print("PASSED", args.name)
