@@ -102,15 +102,6 @@ const char* VerdictName(StatusVerdict verdict) {
     return "UNKNOWN";
 }
 
-const char* FailureKindName(FtpFailure kind) {
-    switch (kind) {
-        case FtpFailure::Login: return "login";
-        case FtpFailure::Certificate: return "certificate";
-        case FtpFailure::Other: break;
-    }
-    return "other";
-}
-
 // Bytes as UTF-8 for JSON and Prometheus: valid UTF-8 stays, any other byte
 // becomes U+FFFD.
 std::string ValidUtf8(std::string_view bytes) {
@@ -356,7 +347,7 @@ std::string StatusJsonText(const StatusFacts& f, const StatusJudgement& j) {
     field("last_failed_sending_timestamp", JsonTime(s.lastSendingFailure));
     field("last_failed_sending_reason", reason(s.lastSendingFailureReason, s.lastSendingFailure != 0));
     field("last_failed_sending_kind",
-          s.lastSendingFailure != 0 ? Json(FailureKindName(s.lastSendingFailureKind)) : "null");
+          s.lastSendingFailure != 0 ? Json(FtpFailureName(s.lastSendingFailureKind)) : "null");
     field("last_sending_success",
           s.lastSendingSuccess == 0 && s.lastSendingFailure == 0 ? "null" : boolean(!LastSendingFailed(s)));
     const auto outcome = [&](const char* name, const LastOutcome& o) {

@@ -19,15 +19,6 @@ namespace {
 constexpr std::size_t kMaxStatusFile = 64 * 1024;
 constexpr std::size_t kMaxReason = 512;
 
-const char* KindName(FtpFailure kind) {
-    switch (kind) {
-        case FtpFailure::Login: return "login";
-        case FtpFailure::Certificate: return "certificate";
-        case FtpFailure::Other: break;
-    }
-    return "other";
-}
-
 FtpFailure KindNamed(std::string_view name) {
     if (name == "login") return FtpFailure::Login;
     if (name == "certificate") return FtpFailure::Certificate;
@@ -103,6 +94,15 @@ UniqueFd LockStatusFile(const std::string& path, std::string& why) {
 
 }  // namespace
 
+const char* FtpFailureName(FtpFailure kind) {
+    switch (kind) {
+        case FtpFailure::Login: return "login";
+        case FtpFailure::Certificate: return "certificate";
+        case FtpFailure::Other: break;
+    }
+    return "other";
+}
+
 std::string StatusFilePath(const std::string& dataFolder) { return dataFolder + "/status.txt"; }
 
 std::optional<TerminalStatus> ReadTerminalStatus(const std::string& path) {
@@ -128,7 +128,7 @@ std::string StatusFileText(const TerminalStatus& s) {
     number("sending.success", s.lastSendingSuccess);
     number("sending.failure", s.lastSendingFailure);
     fact("sending.failure.reason", s.lastSendingFailureReason);
-    fact("sending.failure.kind", KindName(s.lastSendingFailureKind));
+    fact("sending.failure.kind", FtpFailureName(s.lastSendingFailureKind));
     number("online", s.onlineExchange.time);
     number("online.ok", s.onlineExchange.ok ? 1 : 0);
     fact("online.reason", s.onlineExchange.reason);

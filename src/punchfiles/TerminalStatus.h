@@ -41,6 +41,10 @@ struct TerminalStatus {
     std::uint64_t terminalStart = 0;
 };
 
+// A failed sending's kind as the status file and the reports name it:
+// "login", "certificate" or "other".
+const char* FtpFailureName(FtpFailure kind);
+
 // The status file of the data folder `dataFolder`.
 std::string StatusFilePath(const std::string& dataFolder);
 
