@@ -5,6 +5,7 @@
 // painting) against its reference, a copy of the same file with fsync, apart
 // and in interleaved pairs.
 #include "BenchFolder.h"
+#include "InProcessCost.h"
 
 #include "badges/BadgeListWindow.h"
 #include "config/GlobalVar.h"
@@ -157,19 +158,7 @@ void BM_ImportAgainstCopy(benchmark::State& state) {
     Window w;
     const std::string source = BadgeFile("import.txt");
     w.dialogs.openFile = QString::fromStdString(source);
-    // Wall and CPU time (this process's, the kernel's work for it included).
-    struct Cost {
-        double ms, cpuMs;
-    };
-    const auto timed = [](auto&& run) {
-        timespec cpu0{}, cpu1{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
-        return Cost{ms, (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6};
-    };
+    const auto timed = [](auto&& run) { return TimeInProcess(run); };
     const auto import = [&w] {
         w.form.Importadafile1->trigger();
         QApplication::processEvents();
@@ -178,13 +167,13 @@ void BM_ImportAgainstCopy(benchmark::State& state) {
     std::vector<double> imports, copies, ratios, cpuRatios;
     for (auto _ : state) {
         const bool importFirst = imports.size() % 2 == 0;
-        const Cost first = importFirst ? timed(import) : timed(copy);
-        const Cost second = importFirst ? timed(copy) : timed(import);
-        const Cost importCost = importFirst ? first : second, copyCost = importFirst ? second : first;
-        state.SetIterationTime((importCost.ms + copyCost.ms) / 1000);
-        imports.push_back(importCost.ms);
-        copies.push_back(copyCost.ms);
-        ratios.push_back(importCost.ms / copyCost.ms);
+        const InProcessCost first = importFirst ? timed(import) : timed(copy);
+        const InProcessCost second = importFirst ? timed(copy) : timed(import);
+        const InProcessCost importCost = importFirst ? first : second, copyCost = importFirst ? second : first;
+        state.SetIterationTime((importCost.wallMs + copyCost.wallMs) / 1000);
+        imports.push_back(importCost.wallMs);
+        copies.push_back(copyCost.wallMs);
+        ratios.push_back(importCost.wallMs / copyCost.wallMs);
         cpuRatios.push_back(importCost.cpuMs / copyCost.cpuMs);
     }
     state.counters["import_ms"] = Median(imports);

@@ -213,18 +213,18 @@ void BM_WindowlessVsCurl(benchmark::State& state) {
                      tls ? "ftps" : "ftp passive", wall.size(), sending.wallMs, reference.wallMs, wallRatio.back(),
                      sending.cpuMs, reference.cpuMs, cpuRatio.back());
     }
-    state.counters["wall_min"] = Min(wall);
-    state.counters["wall_med"] = Median(wall);
-    state.counters["curl_wall_min"] = Min(curlWall);
-    state.counters["curl_wall_med"] = Median(curlWall);
-    state.counters["wall_x_med"] = Median(wallRatio);
-    state.counters["wall_x_max"] = Max(wallRatio);
-    state.counters["cpu_min"] = Min(cpu);
-    state.counters["cpu_med"] = Median(cpu);
-    state.counters["curl_cpu_min"] = Min(curlCpu);
-    state.counters["curl_cpu_med"] = Median(curlCpu);
-    state.counters["cpu_x_med"] = Median(cpuRatio);
-    state.counters["cpu_x_max"] = Max(cpuRatio);
+    // <what>_min/_med, curl_<what>_min/_med and <what>_x_med/_max.
+    const auto report = [&state](const std::string& what, const std::vector<double>& own,
+                                 const std::vector<double>& curlOwn, const std::vector<double>& ratio) {
+        state.counters[what + "_min"] = Min(own);
+        state.counters[what + "_med"] = Median(own);
+        state.counters["curl_" + what + "_min"] = Min(curlOwn);
+        state.counters["curl_" + what + "_med"] = Median(curlOwn);
+        state.counters[what + "_x_med"] = Median(ratio);
+        state.counters[what + "_x_max"] = Max(ratio);
+    };
+    report("wall", wall, curlWall, wallRatio);
+    report("cpu", cpu, curlCpu, cpuRatio);
     state.counters["rounds_within_1_5"] = within;
 }
 BENCHMARK(BM_WindowlessVsCurl)->ArgNames({"tls"})->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 // a fresh handle, in interleaved batches, by wall time and by the process's
 // CPU time (steadier when other work shares the machine).
 #include "BenchFolder.h"
+#include "InProcessCost.h"
 #include "LocalHttpServer.h"
 
 #include "config/GlobalVar.h"
@@ -130,14 +131,10 @@ void OnlinePunchAgainstTwoGets(benchmark::State& state, const std::string& sysfs
         double wall, cpu;
     };
     const auto timed = [](auto&& run) {
-        timespec cpu0{}, cpu1{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kBatch; ++i) run();
-        const auto end = std::chrono::steady_clock::now();
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
-        const double cpu = (cpu1.tv_sec - cpu0.tv_sec) * 1e6 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e3;
-        return Cost{std::chrono::duration<double, std::micro>(end - start).count() / kBatch, cpu / kBatch};
+        const InProcessCost batch = TimeInProcess([&run] {
+            for (int i = 0; i < kBatch; ++i) run();
+        });
+        return Cost{batch.wallMs * 1000 / kBatch, batch.cpuMs * 1000 / kBatch};
     };
     std::vector<double> punches, pairs, ratios, cpuRatios;
     for (auto _ : state) {
