@@ -33,8 +33,9 @@ std::string Unusable(const struct stat& st) {
 // Opens a file of the family without following a link (created 0600 with
 // O_CREAT); -1 with `why` set unless it is a regular file of this user's.
 // What is not one is never opened (a device could act on an open); one put
-// there between the look and the open is refused after it.
-int OpenOwnFile(const std::string& path, int flags, std::string& why) {
+// there between the look and the open is refused after it. `opened`, when
+// given, receives what fstat found on the open file.
+int OpenOwnFile(const std::string& path, int flags, std::string& why, struct stat* opened = nullptr) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && !(why = Unusable(st)).empty()) {
         errno = EPERM;
@@ -51,6 +52,7 @@ int OpenOwnFile(const std::string& path, int flags, std::string& why) {
         errno = EPERM;  // never ENOENT: something is there
         return -1;
     }
+    if (opened) *opened = st;
     return fd;
 }
 
@@ -177,10 +179,9 @@ bool AppendTrsn(const std::string& pathTrsn, std::string_view line, std::string*
     if (!IsFileWritable(pathTrsn)) return failed("not a writable file");
     // Never through a link, never into another user's file; a FIFO or a
     // folder that takes the file's place meanwhile is refused too.
-    UniqueFd fd(OpenOwnFile(pathTrsn, O_WRONLY | O_APPEND, why));
-    if (fd.get() < 0) return failed(why);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return failed(std::strerror(errno));
+    UniqueFd fd(OpenOwnFile(pathTrsn, O_WRONLY | O_APPEND, why, &st));
+    if (fd.get() < 0) return failed(why);
     // A file an earlier version made with the umask's mode becomes private.
     if ((st.st_mode & 077) != 0) ::fchmod(fd.get(), st.st_mode & 0700);
     std::string record(line);
