@@ -84,6 +84,15 @@ std::string Punches() {
     return data;
 }
 
+// The transactions file of a round. The terminal's is always on disk (every
+// punch fsyncs its line), so this one is too before the sending starts.
+void WritePunches(const std::string& path, const std::string& punches) {
+    WriteFileBytes(path, punches);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) std::abort();
+    ::close(fd);
+}
+
 // The test FTP server of a run, user "clock", over TLS or plain, serving
 // `run`/home with its folder "in".
 std::unique_ptr<LocalFtpServer> StartServer(const std::string& run, bool tls) {
@@ -120,7 +129,7 @@ void BM_Send1MiB(benchmark::State& state) {
 
     for (auto _ : state) {
         state.PauseTiming();
-        WriteFileBytes(g.PathTrsn, punches);
+        WritePunches(g.PathTrsn, punches);
         state.ResumeTiming();
         if (!SendTrsnByFtp(g, clock, settings)) state.SkipWithError("not sent");
         state.PauseTiming();
@@ -192,7 +201,7 @@ void BM_WindowlessVsCurl(benchmark::State& state) {
     std::vector<double> wall, cpu, curlWall, curlCpu, wallRatio, cpuRatio;
     int within = 0;
     for (auto _ : state) {
-        WriteFileBytes(g.PathTrsn, punches);
+        WritePunches(g.PathTrsn, punches);
         const ChildRun sending = RunChild({QUORVEL_PROGRAM, "ciao"});
         fs::remove_all(g.DirTrsn + "/backup");
         const bool sent = sending.wallMs >= 0 && clearServer() == 1 && !HasUndeliveredTrsn(g.PathTrsn);

@@ -78,11 +78,7 @@ bool CopyFileData(int in, int out) {
     }
 }
 
-namespace {
-
-// The replacement itself: `write` fills the locked temporary file.
-template <class Write>
-bool ReplaceFileWith(const std::string& path, mode_t newFileMode, Write write) {
+bool ReplaceFileWith(const std::string& path, mode_t newFileMode, const std::function<bool(int fd)>& write) {
     const PathParts parts = SplitPath(path);
 
     mode_t mode = newFileMode;
@@ -102,8 +98,6 @@ bool ReplaceFileWith(const std::string& path, mode_t newFileMode, Write write) {
     SyncFolderOf(path);  // the rename itself must reach the disk too
     return true;
 }
-
-}  // namespace
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode) {
     return ReplaceFileWith(path, newFileMode, [bytes](int fd) { return WriteAll(fd, bytes); });

@@ -2,6 +2,7 @@
 // Whole-file replacement that a crash cannot tear: the new content goes to a
 // temporary file in the same folder, reaches the disk (fsync), and is renamed
 // over the old file. Readers see the old file or the new one, never half.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -27,6 +28,10 @@ void SyncFolderOf(const std::string& path);
 bool IsMkTempName(std::string_view entry, std::string_view prefix);
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);
+
+// As above, with what `write` puts into the temporary file (its descriptor)
+// as the new content; false when `write` answers false.
+bool ReplaceFileWith(const std::string& path, mode_t newFileMode, const std::function<bool(int fd)>& write);
 
 // As above, with a copy of the regular file `source` as the new content.
 bool ReplaceFileWithCopy(const std::string& path, const std::string& source, mode_t newFileMode = 0644);

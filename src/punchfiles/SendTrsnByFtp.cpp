@@ -314,7 +314,7 @@ bool SendTrsnByFtp(const GlobalVar& g, const Clock& clock, const TlsSettings& tl
         throw FtpError(error.what());
     }
     if (step) step("moved");
-    if (!BackupTrsnFile(g.DirTrsn, file, name)) return false;
+    if (!BackupTrsnFile(g.DirTrsn, g.PathTrsn, name)) return false;
     if (step) step("backed up");
     session.Upload(g.Dir, name, file);
     if (step) step("uploaded");

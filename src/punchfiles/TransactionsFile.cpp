@@ -114,10 +114,22 @@ bool FinishMove(const std::string& sending, const HalfMove& move, const StepHook
         SyncFolderOf(sending);
         return true;
     }
-    UniqueFd out(OpenOwnFile(sending, O_WRONLY, why));
-    if (out.get() < 0 || ::ftruncate(out.get(), move.length) != 0 || ::lseek(out.get(), 0, SEEK_END) < 0 ||
-        !CopyFileData(in.get(), out.get()) || ::fsync(out.get()) != 0 || !out.Close())
+    UniqueFd out(OpenOwnFile(sending, O_RDWR, why, &st));
+    if (out.get() < 0) return false;
+    if (st.st_nlink > 1) {
+        // A backup is this same file (BackupTrsnFile links it): the lines go
+        // into a new file that takes the sending file's name, so the backup
+        // keeps what it holds. A kill before the rename leaves the old file.
+        RemoveStaleTemporaries(sending);
+        const auto oldAndAdded = [&](int fd) {
+            return CopyFileData(out.get(), fd) && ::ftruncate(fd, move.length) == 0 && ::lseek(fd, 0, SEEK_END) >= 0 &&
+                   CopyFileData(in.get(), fd);
+        };
+        if (!ReplaceFileWith(sending, 0600, oldAndAdded)) return false;
+    } else if (::ftruncate(out.get(), move.length) != 0 || ::lseek(out.get(), 0, SEEK_END) < 0 ||
+               !CopyFileData(in.get(), out.get()) || ::fsync(out.get()) != 0 || !out.Close()) {
         return false;
+    }
     if (step) step("appended");
     if (::unlink(move.path.c_str()) != 0) return false;
     SyncFolderOf(sending);
@@ -219,9 +231,32 @@ bool CanBackUpAs(const std::string& dirTrsn, const std::string& name) {
     return !folder.empty() && ::lstat((folder + "/" + name).c_str(), &st) != 0 && errno == ENOENT;
 }
 
-bool BackupTrsnFile(const std::string& dirTrsn, const std::string& source, const std::string& name) {
+bool BackupTrsnFile(const std::string& dirTrsn, const std::string& pathTrsn, const std::string& name) {
     const std::string folder = BackupFolder(dirTrsn);
-    return !folder.empty() && CopyFileNoReplace(source, folder + "/" + name);
+    if (folder.empty()) return false;
+    const std::string sending = SendingFilePath(pathTrsn);
+    const std::string backup = folder + "/" + name;
+    std::string why;
+    struct stat st {};
+    UniqueFd fd(OpenOwnFile(sending, O_RDONLY, why, &st));
+    if (fd.get() < 0) return false;
+    // Private like every backup, whatever mode an older version gave the file.
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd.get(), st.st_mode & 0700) != 0) return false;
+    if (::link(sending.c_str(), backup.c_str()) != 0) {
+        // A folder on another file system, or on one without links: a copy.
+        const bool noLink = errno == EXDEV || errno == EPERM || errno == EMLINK || errno == EOPNOTSUPP;
+        return noLink && CopyFileNoReplace(sending, backup);
+    }
+    // The new name must be the file checked above (not one put in its place
+    // meanwhile), with its lines on disk (every punch's line already is).
+    struct stat linked {};
+    if (::lstat(backup.c_str(), &linked) != 0 || linked.st_dev != st.st_dev || linked.st_ino != st.st_ino ||
+        ::fsync(fd.get()) != 0) {
+        ::unlink(backup.c_str());  // the name was made here
+        return false;
+    }
+    SyncFolderOf(backup);
+    return true;
 }
 
 bool SettleSendingFile(const std::string& pathTrsn) {

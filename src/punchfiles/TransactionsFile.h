@@ -68,12 +68,17 @@ std::vector<std::string> TrsnFamily(const std::string& pathTrsn);
 // file, or what is wrong with the transactions file.
 bool AppendTrsn(const std::string& pathTrsn, std::string_view line, std::string* problem = nullptr);
 
-// Copies the file `source` (the sending file) into dirTrsn + "/backup" as
-// `name`, creating only that last folder level (0700; the copy 0600). Never
-// overwrites a backup.
-bool BackupTrsnFile(const std::string& dirTrsn, const std::string& source, const std::string& name);
+// Keeps the sending file of `pathTrsn` in dirTrsn + "/backup" as `name`,
+// creating only that last folder level (0700; the backup 0600). Never
+// overwrites a backup. The backup is a second name for the sending file (a
+// hard link): no copy, and the file is not written to the disk twice. That
+// holds because the sending file is never written in place while a backup
+// shares it (a move into it makes a new file) and is removed only once
+// sent. Where the backup folder cannot hold a link to it (another file
+// system, or one without links), a copy.
+bool BackupTrsnFile(const std::string& dirTrsn, const std::string& pathTrsn, const std::string& name);
 
-// True when BackupTrsnFile could make a copy called `name`: the backup folder
+// True when BackupTrsnFile could make a backup called `name`: the backup folder
 // exists or could be made (it then stays) and holds nothing of that name.
 bool CanBackUpAs(const std::string& dirTrsn, const std::string& name);
 

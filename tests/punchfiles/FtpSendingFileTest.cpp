@@ -117,14 +117,18 @@ TEST_F(SendingFile, APunchIsStoredWhileASlowUploadRuns) {
 // order, in the last file; an earlier file holds a first part of the lines
 // only where the kill came once the upload had begun (the server took what
 // it had got as the whole file: nothing tells FTP's stream mode otherwise).
+// A backup the killed sending made keeps lines 0-19, though the next sending
+// added line 20 to the file it was made of.
 TEST_F(SendingFile, AKillAtAnyStepLosesAndDoublesNoLine) {
     LocalFtpServer server(home_, root_ + "/ftp.log", kUser, kPassword);
     struct Case {
         std::string step;
+        bool backedUp;
         bool uploadBegun;
     };
-    const std::vector<Case> cases = {{"renamed", false},   {"appended", false}, {"moved", false},
-                                     {"backed up", false}, {"uploading", true}, {"uploaded", true}};
+    const std::vector<Case> cases = {{"renamed", false, false},  {"appended", false, false},
+                                     {"moved", false, false},    {"backed up", true, false},
+                                     {"uploading", true, true}, {"uploaded", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         std::string dir = c.step;
@@ -137,6 +141,8 @@ TEST_F(SendingFile, AKillAtAnyStepLosesAndDoublesNoLine) {
         int status = 0;
         ASSERT_TRUE(WaitFor([&] { return ::waitpid(killed, &status, WNOHANG) == killed; }));
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the step was never reached";
+        const std::vector<std::string> killedBackups = SortedFiles(g.DirTrsn + "/backup");
+        ASSERT_EQ(killedBackups.size(), c.backedUp ? 1u : 0u);
         ASSERT_TRUE(AppendTrsn(g.PathTrsn, Line(20)));
         EXPECT_EQ(Undelivered(), Lines(0, 21));
 
@@ -152,6 +158,13 @@ TEST_F(SendingFile, AKillAtAnyStepLosesAndDoublesNoLine) {
         std::vector<std::string> local = SortedFiles(g.DirTrsn);
         std::erase_if(local, [](const std::string& name) { return name.ends_with(".lock"); });
         EXPECT_EQ(local, std::vector<std::string>{"backup"});
+        const std::vector<std::string> backups = SortedFiles(g.DirTrsn + "/backup");
+        ASSERT_EQ(backups.size(), c.backedUp ? 2u : 1u);
+        EXPECT_EQ(ReadFileBytes(g.DirTrsn + "/backup/" + backups.back()), Lines(0, 21));
+        if (c.backedUp) {
+            EXPECT_EQ(backups.front(), killedBackups.front());
+            EXPECT_EQ(ReadFileBytes(g.DirTrsn + "/backup/" + backups.front()), Lines(0, 20));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/FileHelpers.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -97,20 +98,22 @@ TEST(TrsnLock, ExcludesOtherHoldersOfTheLockFile) {
     EXPECT_TRUE(fs::exists(f.path + ".lock"));
 }
 
-TEST(BackupTrsnFile, CopiesIntoANewBackupFolder) {
+TEST(BackupTrsnFile, KeepsTheSendingFileInANewBackupFolder) {
     TrsnFiles f;
-    WriteFileBytes(f.path, std::string(kLine1) + "\r\n");
+    WriteFileBytes(SendingFilePath(f.path), std::string(kLine1) + "\r\n");
     ASSERT_TRUE(BackupTrsnFile(f.dir, f.path, "20240105-180000-T01.txt"));
     EXPECT_EQ(ReadFileBytes(f.dir + "/backup/20240105-180000-T01.txt"), std::string(kLine1) + "\r\n");
-    EXPECT_EQ(ReadFileBytes(f.path), std::string(kLine1) + "\r\n");
+    EXPECT_EQ(ReadFileBytes(SendingFilePath(f.path)), std::string(kLine1) + "\r\n");
 }
 
 // DirTrsn may name a folder that other users of the PC share: the backups,
-// their folder and the lock file are this user's alone, whatever the umask.
+// their folder and the lock file are this user's alone, whatever the umask,
+// and so is a sending file an earlier version made with the umask's mode.
 TEST(BackupTrsnFile, BackupsTheirFolderAndTheLockArePrivate) {
     TrsnFiles f;
     const mode_t umask = ::umask(022);
     ASSERT_TRUE(AppendTrsn(f.path, kLine1));
+    WriteFileBytes(SendingFilePath(f.path), std::string(kLine1) + "\r\n");
     ASSERT_TRUE(BackupTrsnFile(f.dir, f.path, "20240105-180000-T01.txt"));
     ::umask(umask);
     const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::all; };
@@ -122,20 +125,52 @@ TEST(BackupTrsnFile, BackupsTheirFolderAndTheLockArePrivate) {
 
 TEST(BackupTrsnFile, NeverOverwritesAndFailsWithoutItsSources) {
     TrsnFiles f;
-    WriteFileBytes(f.path, "new\r\n");
+    const std::string sending = SendingFilePath(f.path);
+    WriteFileBytes(sending, "new\r\n");
     fs::create_directory(f.dir + "/backup");
     WriteFileBytes(f.dir + "/backup/same.txt", "old backup\r\n");
     EXPECT_FALSE(BackupTrsnFile(f.dir, f.path, "same.txt"));
     EXPECT_EQ(ReadFileBytes(f.dir + "/backup/same.txt"), "old backup\r\n");
-    EXPECT_EQ(ReadFileBytes(f.path), "new\r\n");
+    EXPECT_EQ(ReadFileBytes(sending), "new\r\n");
 
-    fs::remove(f.path);
+    fs::remove(sending);
     EXPECT_FALSE(BackupTrsnFile(f.dir, f.path, "other.txt"));
     EXPECT_FALSE(fs::exists(f.dir + "/backup/other.txt"));
 
     const std::string missingDir = f.dir + "/nowhere";
     EXPECT_FALSE(BackupTrsnFile(missingDir, missingDir + "/transactions.txt", "x.txt"));
     EXPECT_FALSE(fs::exists(missingDir));
+}
+
+// The backup shares the sending file's data: lines moved onto a sending file
+// that a failed sending left (and backed up) reach the sending file only,
+// also when the move is one a kill left half done.
+TEST(BackupTrsnFile, KeepsWhatWasBackedUpWhenLinesAreMovedOntoTheSendingFile) {
+    TrsnFiles f;
+    const std::string sending = SendingFilePath(f.path);
+    const std::string backup = f.dir + "/backup/first.txt";
+    WriteFileBytes(sending, "A\r\n");
+    ASSERT_TRUE(BackupTrsnFile(f.dir, f.path, "first.txt"));
+
+    WriteFileBytes(f.path, "B\r\n");
+    EXPECT_TRUE(MoveTrsnToSending(f.path));
+    EXPECT_EQ(ReadFileBytes(sending), "A\r\nB\r\n");
+    EXPECT_EQ(ReadFileBytes(backup), "A\r\n");
+    EXPECT_EQ(fs::status(sending).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // Backed up again, then killed part way through copying C onto it.
+    ASSERT_TRUE(BackupTrsnFile(f.dir, f.path, "second.txt"));
+    WriteFileBytes(sending + ".add-6", "C\r\n");
+    EXPECT_TRUE(MoveTrsnToSending(f.path));
+    EXPECT_EQ(ReadFileBytes(sending), "A\r\nB\r\nC\r\n");
+    EXPECT_EQ(ReadFileBytes(backup), "A\r\n");
+    EXPECT_EQ(ReadFileBytes(f.dir + "/backup/second.txt"), "A\r\nB\r\n");
+    EXPECT_FALSE(fs::exists(sending + ".add-6"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(f.dir))
+        if (!entry.path().string().ends_with(".lock")) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"backup", "transactions.txt.sending"}));  // no temporary file left
 }
 
 // The sending file: moves keep every line once and in order, whatever a kill
