@@ -198,19 +198,27 @@ void BM_WindowlessVsCurl(benchmark::State& state) {
         return files;
     };
 
+    // One sending and one upload by curl; false (with the reason given to
+    // the benchmark) when either did not arrive.
+    const auto round = [&](ChildRun& sending, ChildRun& reference) {
+        WritePunches(g.PathTrsn, punches);
+        sending = RunChild({QUORVEL_PROGRAM, "ciao"});
+        fs::remove_all(g.DirTrsn + "/backup");
+        const bool sent = sending.wallMs >= 0 && clearServer() == 1 && !HasUndeliveredTrsn(g.PathTrsn);
+        reference = RunChild(curl);
+        const bool uploaded = reference.wallMs >= 0 && clearServer() == 1;
+        if (!sent || !uploaded) state.SkipWithError(sent ? "curl uploaded nothing" : "the windowless program sent nothing");
+        return sent && uploaded;
+    };
+    // A round before the timed ones: the server's first connection (its own
+    // start-up work) would otherwise fall on the first round's sending alone.
+    ChildRun sending, reference;
+    if (!round(sending, reference)) return;
+
     std::vector<double> wall, cpu, curlWall, curlCpu, wallRatio, cpuRatio;
     int within = 0;
     for (auto _ : state) {
-        WritePunches(g.PathTrsn, punches);
-        const ChildRun sending = RunChild({QUORVEL_PROGRAM, "ciao"});
-        fs::remove_all(g.DirTrsn + "/backup");
-        const bool sent = sending.wallMs >= 0 && clearServer() == 1 && !HasUndeliveredTrsn(g.PathTrsn);
-        const ChildRun reference = RunChild(curl);
-        const bool uploaded = reference.wallMs >= 0 && clearServer() == 1;
-        if (!sent || !uploaded) {
-            state.SkipWithError(sent ? "curl uploaded nothing" : "the windowless program sent nothing");
-            return;
-        }
+        if (!round(sending, reference)) return;
         wall.push_back(sending.wallMs);
         cpu.push_back(sending.cpuMs);
         curlWall.push_back(reference.wallMs);
