@@ -201,13 +201,14 @@ int Run(const std::vector<std::string>& args) {
     std::string typed = rest[2];
     // A secret on the command line would stay in the shell's history and
     // show in the process list.
-    if (const SettingKey* secret = SecretKey(section, key); secret && typed != kFromStdin) {
+    const SettingKey* secret = SecretKey(section, key);
+    if (secret && typed != kFromStdin) {
         std::string name = secret->key;
         for (char& c : name) c = AsciiLower(c);
         throw WrongArguments{"the " + std::string(secret->section) + " " + name + " is read from standard input: set " +
                              secret->section + " " + secret->key + " -"};
     }
-    const char* prompt = IsSecret(section, key) ? "Password: " : "Value: ";
+    const char* prompt = secret ? "Password: " : "Value: ";
     if (typed == kFromStdin) ReadValue(prompt, typed);
     const std::string value = ToFileText(typed, "the value");
     if (auto problem = CheckSetting(section, key, value)) {
