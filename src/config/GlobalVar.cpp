@@ -55,3 +55,12 @@ void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation) {
 }
 
 void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup) { SaveGlobalVar(g, startup, SettingsKeys()); }
+
+void SaveSettingsFile(const GlobalVar& g) {
+    class NothingApplied final : public StartupIntegration {
+        void SetAutoRun(bool) override {}
+        void SetSendTasks(bool) override {}
+        bool HasAutoRunEntry() override { return false; }
+    } nothing;
+    SaveGlobalVar(g, nothing);
+}

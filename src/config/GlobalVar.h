@@ -73,3 +73,5 @@ void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation);
 // through the platform. A failed write throws "Unable to write to <path>"
 // and nothing after it happens.
 void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup);
+// The file's half of SaveGlobalVar: the keys written, nothing applied.
+void SaveSettingsFile(const GlobalVar& g);

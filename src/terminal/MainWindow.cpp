@@ -198,7 +198,10 @@ void MainWindow::SaveGlobalVar() { ::SaveGlobalVar(GlobalVar, services_.startup)
 void MainWindow::FormCreate() {
     PlaceWindow(this);
     LoadGlobalVar();
-    SaveGlobalVar();
+    // The autostart entry and the crontab follow the settings in FormShow,
+    // right after the first paint: a "crontab -l" started here would take
+    // the processor from that paint.
+    SaveSettingsFile(GlobalVar);
     // The window shows only after this sending; an error ends FormCreate
     // here and is shown in the error box, and the start goes on.
     SendOnItsOwn("FTP sending at start-up");

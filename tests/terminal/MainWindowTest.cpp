@@ -178,13 +178,15 @@ private slots:
         QVERIFY(stored.find("[Generale]") != std::string::npos);
         QVERIFY(stored.find("PrimoAvvio=$") != std::string::npos);
         QCOMPARE(form->GlobalVar.PathIni, SetupIni());
-        QVERIFY(startup.calls > 0);
+        // Autostart and crontab wait for the first paint.
+        QCOMPARE(startup.calls, 0);
         QVERIFY(form->GlobalVar.PrimoAvvio);
 
         QWidget wizard;
         form->SetWizard(&wizard);
         form->show();
         QTRY_VERIFY(wizard.isVisible());  // FormShow runs after the first paint
+        QCOMPARE(startup.applied, (std::vector<std::string>{"SetAutoRun(1)", "SetSendTasks(0)"}));
         // Showing an already visible window runs nothing.
         wizard.hide();
         form->show();
