@@ -1,5 +1,6 @@
 #include "badges/BadgeListWindow.h"
 
+
 #include "common/FileHelpers.h"
 #include "common/QtText.h"
 #include "config/GlobalVar.h"
@@ -8,6 +9,7 @@
 #include "platform/WindowHelpers.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -19,10 +21,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
@@ -206,6 +210,39 @@ void BadgeListWindow::FindRows() {
     Guarded(services_.errors, [this] { model_->FindRowsForView(); });
 }
 
+namespace {
+
+// Paints a cell as the style's own item painting does (background, selection,
+// text in the text colour, left and centred, cut with "..." where it does
+// not fit), but draws its one line of plain text directly: the style lays
+// every cell's text out for wrapping first, which was most of the cost of
+// painting a page after an import.
+class PlainCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* view = cell.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, view);
+        // The style's text margin within a cell.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QRect box = cell.rect.adjusted(margin, 0, -margin, 0);
+        const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (cell.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        const bool selected = cell.state & QStyle::State_Selected;
+        painter->setPen(cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const QFontMetrics& metrics = cell.fontMetrics;
+        const int baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+        painter->drawText(QPoint(box.left(), baseline), metrics.elidedText(cell.text, Qt::ElideRight, box.width()));
+    }
+};
+
+}  // namespace
+
 void BadgeListWindow::BuildControls() {
     auto* central = new QWidget(this);
     setCentralWidget(central);
@@ -215,6 +252,7 @@ void BadgeListWindow::BuildControls() {
 
     strGrid = Named(new QTableView(central), "strGrid");
     strGrid->setModel(model_);
+    strGrid->setItemDelegate(new PlainCellDelegate(strGrid));
     // No fixed rows or columns: the header row is an ordinary row.
     strGrid->horizontalHeader()->hide();
     strGrid->verticalHeader()->hide();
