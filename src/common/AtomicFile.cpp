@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,67 @@ bool CopyFileData(int in, int out) {
     }
 }
 
+namespace {
+
+// An unnamed file in `folder` (O_TMPFILE), locked as a named temporary is:
+// a writer that dies leaves nothing behind, and its fsync writes the file
+// alone, where a new name's fsync also writes the folder (ext4). -1 where
+// the file system has none.
+int CreateUnnamed(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Gives the unnamed file `fd` a name made from `pattern` as mkostemp makes
+// one (its XXXXXX as six letters or digits). False, errno set, when it
+// cannot (ENOENT: no /proc to link it from).
+bool NameUnnamed(int fd, const std::string& pattern, std::string& temp) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return false;
+        temp = pattern;
+        for (std::size_t i = 0; i < 6; ++i) temp[temp.size() - 6 + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// The replacement through the locked temporary file `fd`, which it closes:
+// one named `temp`, or, when `temp` is empty, an unnamed one that gets its
+// name once written and on disk.
+bool ReplaceThrough(int fd, std::string& temp, const std::string& pattern, const std::string& path, mode_t mode,
+                    const std::function<bool(int fd)>& write) {
+    const int lock = ::dup(fd);  // holds the lock past the close, which can report a write error
+    const bool unnamed = temp.empty();
+    bool ok = lock >= 0 && ::fchmod(fd, mode) == 0 && write(fd) && ::fsync(fd) == 0;
+    if (ok && unnamed && !NameUnnamed(fd, pattern, temp)) {
+        // No way to name it (no /proc): what it holds goes to a named one.
+        std::string named;
+        const int copy = ::lseek(fd, 0, SEEK_SET) == 0 ? CreateLockedTemporary(pattern, named) : -1;
+        ok = copy >= 0 &&
+             ReplaceThrough(copy, named, pattern, path, mode, [fd](int out) { return CopyFileData(fd, out); });
+        ::close(fd);
+        ::close(lock);
+        return ok;
+    }
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok && !temp.empty()) ::unlink(temp.c_str());
+    if (lock >= 0) ::close(lock);
+    if (!ok) return false;
+    SyncFolderOf(path);  // the rename itself must reach the disk too
+    return true;
+}
+
+}  // namespace
+
 bool ReplaceFileWith(const std::string& path, mode_t newFileMode, const std::function<bool(int fd)>& write) {
     const PathParts parts = SplitPath(path);
 
@@ -85,18 +147,12 @@ bool ReplaceFileWith(const std::string& path, mode_t newFileMode, const std::fun
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
+    const std::string pattern = parts.folder + "/." + parts.name + ".XXXXXX";
     std::string temp;
-    const int fd = CreateLockedTemporary(parts.folder + "/." + parts.name + ".XXXXXX", temp);
+    int fd = CreateUnnamed(parts.folder);
+    if (fd < 0) fd = CreateLockedTemporary(pattern, temp);
     if (fd < 0) return false;
-    const int lock = ::dup(fd);  // holds the lock past the close, which can report a write error
-    bool ok = lock >= 0 && ::fchmod(fd, mode) == 0 && write(fd) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    if (lock >= 0) ::close(lock);
-    if (!ok) return false;
-    SyncFolderOf(path);  // the rename itself must reach the disk too
-    return true;
+    return ReplaceThrough(fd, temp, pattern, path, mode, write);
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode) {

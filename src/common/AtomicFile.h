@@ -11,7 +11,9 @@
 // Replaces (or creates) the file with `bytes`. An existing file keeps its
 // permission bits; a new one gets `newFileMode`. False on any failure, and
 // the old file is then untouched. The temporary file is ".<name>.XXXXXX" in
-// the same folder, locked (flock) until it has been renamed.
+// the same folder, locked (flock) until it has been renamed. Where the file
+// system allows, it is written unnamed (O_TMPFILE) and gets that name only
+// once on disk: a writer killed meanwhile leaves nothing behind.
 // The folder holding `path` ("." for a bare name, "/" at the root) and the
 // name in it.
 struct PathParts {
