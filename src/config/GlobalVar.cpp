@@ -37,14 +37,20 @@ void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation, std::
     }
 }
 
-void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup, std::span<const SettingKey> keys) {
-    SettingsFile ini(g.PathIni);
+namespace {
 
+void WriteSettingsFile(const GlobalVar& g, std::span<const SettingKey> keys) {
+    SettingsFile ini(g.PathIni);
     for (const SettingKey& key : keys)
         if (!key.Has(kNeverWritten)) WriteSettingKey(key, ini, g);
     // One replacement of the file for the whole save; its failure escapes here.
     ini.UpdateFile();
+}
 
+}  // namespace
+
+void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup, std::span<const SettingKey> keys) {
+    WriteSettingsFile(g, keys);
     // Only after the file has been written.
     startup.SetAutoRun(g.AutoRun);
     startup.SetSendTasks(g.SendTrsn);
@@ -56,11 +62,4 @@ void LoadGlobalVar(GlobalVar& g, const InstallationSettings& installation) {
 
 void SaveGlobalVar(const GlobalVar& g, StartupIntegration& startup) { SaveGlobalVar(g, startup, SettingsKeys()); }
 
-void SaveSettingsFile(const GlobalVar& g) {
-    class NothingApplied final : public StartupIntegration {
-        void SetAutoRun(bool) override {}
-        void SetSendTasks(bool) override {}
-        bool HasAutoRunEntry() override { return false; }
-    } nothing;
-    SaveGlobalVar(g, nothing);
-}
+void SaveSettingsFile(const GlobalVar& g) { WriteSettingsFile(g, SettingsKeys()); }
